@@ -1,0 +1,195 @@
+#include "app/run.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "boot/flow.hpp"
+#include "boot/reporters.hpp"
+#include "cli/args.hpp"
+#include "config/load.hpp"
+#include "disk/disk_check.hpp"
+#include "monitor/monitor.hpp"
+#include "platform/system_paths.hpp"
+#include "report/report.hpp"
+#include "util/fs.hpp"
+#include "util/json.hpp"
+#include "util/output.hpp"
+#include "util/text.hpp"
+
+namespace app {
+
+namespace {
+
+struct DevIno
+{
+  dev_t dev;
+  ino_t ino;
+};
+
+std::expected<void, util::IoError> copy_tree(const std::string& source, const std::string& target,
+                                             const std::optional<DevIno>& skip)
+{
+  if (auto r = util::create_dir_all(target); !r) {
+    return r;
+  }
+  auto entries = util::list_dir(source);
+  if (!entries) {
+    return std::unexpected(entries.error());
+  }
+  for (const auto& entry : *entries) {
+    const std::string from = util::join_path(source, entry.name);
+    const std::string to = util::join_path(target, entry.name);
+    if (entry.type == DT_REG) {
+      if (auto r = util::copy_file(from, to); !r) {
+        return r;
+      }
+    } else if (entry.type == DT_DIR) {
+      if (skip) {
+        auto st = util::lstat_path(from);
+        if (!st) {
+          return std::unexpected(st.error());
+        }
+        if (st->st_dev == skip->dev && st->st_ino == skip->ino) {
+          continue;
+        }
+      }
+      if (auto r = copy_tree(from, to, skip); !r) {
+        return r;
+      }
+    }
+  }
+  return {};
+}
+
+// Creates the sandbox and fills it from the test directory. Nothing when
+// either step fails; the caller stays silent about it.
+std::optional<std::string> build_sandbox(const std::string& test_dir)
+{
+  using namespace std::chrono;
+  const auto since_epoch = system_clock::now().time_since_epoch();
+  if (since_epoch.count() < 0) {
+    util::fatal("system time before Unix epoch");
+  }
+  const auto millis = duration_cast<milliseconds>(since_epoch).count();
+  const std::string sandbox =
+    util::join_path(temp_dir(), fmt::format("tessard-sandbox-{}-{}", millis, ::getpid()));
+
+  // The parents are created as needed, but the sandbox itself with one
+  // exclusive mkdir: whatever already stands at that path (a planted link in
+  // a shared temporary directory, say) makes this fail instead of being used.
+  std::string parent = sandbox.substr(0, sandbox.find_last_of('/') + 1);
+  if (!parent.empty() && !util::create_dir_all(parent)) {
+    return std::nullopt;
+  }
+  if (::mkdir(sandbox.c_str(), 0777) != 0) {
+    return std::nullopt;
+  }
+  if (!copy_dir_all(test_dir, sandbox, sandbox)) {
+    return std::nullopt;
+  }
+  return sandbox;
+}
+
+void run_disk_check_mode(const config::Config& config, const cli::Args& args, const std::string& log_root,
+                         const platform::SystemPaths& paths)
+{
+  util::JsonValue disk_doc = disk::run_disk_check(paths);
+  const std::string output = util::join_path(log_root, "disk_check.json");
+  util::JsonValue report = report::gather_report("disk_check", log_root, paths);
+  report["disk_check"] = std::move(disk_doc);
+  if (auto r = util::write_file(output, util::json_compact(report)); !r) {
+    util::println(fmt::format("write log error: {}", r.error().display()));
+  }
+  if (!args.test_dir) {
+    boot::run_reporters(config.reporters, output);
+  } else {
+    util::println(util::json_pretty(report));
+  }
+}
+
+int run_checked(int argc, char** argv)
+{
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
+  const cli::ParseResult parsed = cli::parse_args(arguments);
+  if (parsed.show_usage) {
+    util::print(cli::usage_text());
+    return 0;
+  }
+  const cli::Args& args = parsed.args;
+  const config::Config config = config::load(args.config_path);
+  if (args.debug) {
+    util::println(config::debug_format(config));
+  }
+
+  std::optional<std::string> sandbox;
+  if (args.test_dir) {
+    sandbox = build_sandbox(*args.test_dir);
+    if (sandbox) {
+      util::println(fmt::format("created sandbox {}", util::plain_path(*sandbox)));
+    }
+  }
+  std::string log_root = config.log_root_path;
+  if (sandbox) {
+    log_root = util::plain_path(*sandbox) + "/" + log_root;
+  }
+
+  const platform::SystemPaths paths;
+  if (args.monitor_only) {
+    monitor::run_monitor_daemon(config, paths);
+  } else if (args.disk_check) {
+    run_disk_check_mode(config, args, log_root, paths);
+  } else {
+    boot::run_boot_event(boot::FlowInputs{config, args, sandbox, log_root, paths});
+  }
+  return 0;
+}
+
+} // namespace
+
+std::string temp_dir()
+{
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr ? std::string(tmpdir) : std::string("/tmp");
+}
+
+std::expected<void, util::IoError> copy_dir_all(const std::string& source, const std::string& target,
+                                                const std::optional<std::string>& skip)
+{
+  std::optional<DevIno> skip_id;
+  if (skip) {
+    if (auto st = util::stat_path(*skip)) {
+      skip_id = DevIno{st->st_dev, st->st_ino};
+    }
+  }
+  return copy_tree(source, target, skip_id);
+}
+
+int run(int argc, char** argv)
+{
+  try {
+    return run_checked(argc, argv);
+  } catch (const util::FatalError& e) {
+    util::flush_stdout();
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    std::fflush(stderr);
+    return util::k_fatal_exit_status;
+  } catch (const std::exception& e) {
+    util::flush_stdout();
+    std::fprintf(stderr, "internal error: %s\n", e.what());
+    std::fflush(stderr);
+    return util::k_fatal_exit_status;
+  }
+}
+
+} // namespace app

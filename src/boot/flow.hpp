@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/args.hpp"
+#include "config/config.hpp"
+#include "platform/system_paths.hpp"
+
+namespace boot {
+
+// What start-up hands to the boot-event flow.
+struct FlowInputs
+{
+  const config::Config& config;
+  const cli::Args& args;
+  std::optional<std::string> sandbox; // plain-text path of the test sandbox
+  std::string log_root;
+  const platform::SystemPaths& paths;
+};
+
+// Runs the boot-event flow: dirty-boot decision, log entry, report and
+// reporters, flag rewrite, then the sandbox removal or the clean-up, and last
+// the resource monitor. Fatal conditions end the run through util::fatal.
+void run_boot_event(const FlowInputs& in);
+
+} // namespace boot

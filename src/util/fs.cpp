@@ -1,0 +1,473 @@
+#include "util/fs.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "util/text.hpp"
+
+namespace util {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd
+{
+public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd()
+  {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+  int get() const { return m_fd; }
+  int release()
+  {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+private:
+  int m_fd;
+};
+
+int open_retry(const char* path, int flags, mode_t mode = 0)
+{
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::expected<std::string, IoError> read_fd(int fd)
+{
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (n == 0) {
+      return data;
+    }
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+std::string parent_dir(const std::string& path)
+{
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
+}
+
+std::expected<void, IoError> fsync_dir(const std::string& dir)
+{
+  Fd fd(open_retry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (::fsync(fd.get()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<void, IoError> write_new(const std::string& path, std::string_view data, bool sync)
+{
+  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (auto r = write_all(fd.get(), data); !r) {
+    return r;
+  }
+  if (sync && ::fsync(fd.get()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+// Removes the contents of the directory open as `dirfd`, never following a
+// symbolic link. Closes `dirfd`.
+std::expected<void, IoError> remove_dir_contents(int dirfd)
+{
+  DIR* dir = ::fdopendir(dirfd);
+  if (dir == nullptr) {
+    int e = errno;
+    ::close(dirfd);
+    return std::unexpected(IoError::from_errno(e));
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+  for (;;) {
+    errno = 0;
+    dirent* ent = ::readdir(dir);
+    if (ent == nullptr) {
+      if (errno != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+      }
+      return {};
+    }
+    std::string_view name = ent->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    unsigned char type = ent->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(dirfd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+      }
+      type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_DIR) {
+      int child = ::openat(dirfd, ent->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) {
+        return std::unexpected(IoError::from_errno(errno));
+      }
+      if (auto r = remove_dir_contents(child); !r) {
+        return r;
+      }
+      if (::unlinkat(dirfd, ent->d_name, AT_REMOVEDIR) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+      }
+    } else if (::unlinkat(dirfd, ent->d_name, 0) != 0) {
+      return std::unexpected(IoError::from_errno(errno));
+    }
+  }
+}
+
+} // namespace
+
+std::string join_path(std::string_view base, std::string_view tail)
+{
+  if (!tail.empty() && tail.front() == '/') {
+    return std::string(tail);
+  }
+  if (base.empty()) {
+    return std::string(tail);
+  }
+  std::string out(base);
+  if (out.back() != '/') {
+    out += '/';
+  }
+  out += tail;
+  return out;
+}
+
+std::optional<std::string> file_name(std::string_view path)
+{
+  while (path.size() > 1 && path.back() == '/') {
+    path.remove_suffix(1);
+  }
+  // "a/." names "a": a trailing "." component is not a component of its own.
+  while (path.size() >= 2 && path.substr(path.size() - 2) == "/.") {
+    path.remove_suffix(2);
+    while (path.size() > 1 && path.back() == '/') {
+      path.remove_suffix(1);
+    }
+  }
+  auto slash = path.find_last_of('/');
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == ".." || last == ".") {
+    return std::nullopt;
+  }
+  return std::string(last);
+}
+
+std::expected<std::string, IoError> read_file(const std::string& path)
+{
+  Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return read_fd(fd.get());
+}
+
+std::expected<std::string, IoError> read_file_utf8(const std::string& path)
+{
+  auto data = read_file(path);
+  if (data && !is_valid_utf8(*data)) {
+    return std::unexpected(
+      IoError::custom(IoErrorKind::InvalidData, "stream did not contain valid UTF-8"));
+  }
+  return data;
+}
+
+std::expected<void, IoError> write_all(int fd, std::string_view data)
+{
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (n == 0) {
+      return std::unexpected(IoError::custom(IoErrorKind::Other, "failed to write whole buffer"));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<void, IoError> write_file(const std::string& path, std::string_view data)
+{
+  return write_new(path, data, false);
+}
+
+std::expected<void, IoError> write_file_synced(const std::string& path, std::string_view data)
+{
+  return write_new(path, data, true);
+}
+
+std::expected<void, IoError> write_file_atomic(const std::string& path, std::string_view data)
+{
+  const std::string dir = parent_dir(path);
+  auto name = file_name(path);
+  if (!name) {
+    return std::unexpected(
+      IoError::custom(IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", plain_path(path))));
+  }
+  const std::string tmp = join_path(dir, fmt::format(".{}.tmp-{}", *name, ::getpid()));
+  // O_EXCL after removing a leftover: a planted link is never followed.
+  ::unlink(tmp.c_str());
+  Fd fd(open_retry(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  auto fail = [&](IoError e) -> std::expected<void, IoError> {
+    ::unlink(tmp.c_str());
+    return std::unexpected(std::move(e));
+  };
+  if (auto r = write_all(fd.get(), data); !r) {
+    return fail(r.error());
+  }
+  if (::fsync(fd.get()) != 0) {
+    return fail(IoError::from_errno(errno));
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) {
+    return fail(IoError::from_errno(errno));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    return fail(IoError::from_errno(errno));
+  }
+  return fsync_dir(dir);
+}
+
+std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode)
+{
+  if (path.empty()) {
+    return std::unexpected(
+      IoError::custom(IoErrorKind::Other, "failed to create whole tree"));
+  }
+  if (::mkdir(path.c_str(), mode) == 0) {
+    return {};
+  }
+  int e = errno;
+  if (e == EEXIST) {
+    if (is_directory(path)) {
+      return {};
+    }
+    return std::unexpected(IoError::from_errno(e));
+  }
+  if (e != ENOENT) {
+    return std::unexpected(IoError::from_errno(e));
+  }
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') {
+    trimmed.pop_back();
+  }
+  auto slash = trimmed.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) {
+    return std::unexpected(IoError::from_errno(e));
+  }
+  if (auto r = create_dir_all(trimmed.substr(0, slash), mode); !r) {
+    return r;
+  }
+  if (::mkdir(path.c_str(), mode) == 0) {
+    return {};
+  }
+  e = errno;
+  if (e == EEXIST && is_directory(path)) {
+    return {};
+  }
+  return std::unexpected(IoError::from_errno(e));
+}
+
+std::expected<void, IoError> copy_file(const std::string& from, const std::string& to)
+{
+  Fd in(open_retry(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  struct stat st;
+  if (::fstat(in.get(), &st) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return std::unexpected(IoError::custom(
+      IoErrorKind::InvalidInput, "the source path is neither a regular file nor a symlink to a regular file"));
+  }
+  Fd out(open_retry(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+  if (out.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (::fchmod(out.get(), st.st_mode & 07777) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (n == 0) {
+      break;
+    }
+    if (auto r = write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
+      return r;
+    }
+  }
+  if (::close(out.release()) != 0 && errno != EINTR) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<void, IoError> remove_file(const std::string& path)
+{
+  if (::unlink(path.c_str()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<void, IoError> remove_tree(const std::string& path)
+{
+  auto st = lstat_path(path);
+  if (!st) {
+    return std::unexpected(st.error());
+  }
+  if (S_ISLNK(st->st_mode)) {
+    return remove_file(path);
+  }
+  if (!S_ISDIR(st->st_mode)) {
+    return std::unexpected(IoError::from_errno(ENOTDIR));
+  }
+  int fd = open_retry(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (auto r = remove_dir_contents(fd); !r) {
+    return r;
+  }
+  if (::rmdir(path.c_str()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<struct stat, IoError> stat_path(const std::string& path)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return st;
+}
+
+std::expected<struct stat, IoError> lstat_path(const std::string& path)
+{
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return st;
+}
+
+bool is_directory(const std::string& path)
+{
+  auto st = stat_path(path);
+  return st && S_ISDIR(st->st_mode);
+}
+
+bool is_regular_file(const std::string& path)
+{
+  auto st = stat_path(path);
+  return st && S_ISREG(st->st_mode);
+}
+
+std::expected<std::vector<DirEntry>, IoError> list_dir(const std::string& path)
+{
+  int fd = open_retry(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int e = errno;
+    ::close(fd);
+    return std::unexpected(IoError::from_errno(e));
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    dirent* ent = ::readdir(dir);
+    if (ent == nullptr) {
+      if (errno != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+      }
+      return entries;
+    }
+    std::string_view name = ent->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    unsigned char type = ent->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(fd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;
+      }
+      type = S_ISREG(st.st_mode) ? DT_REG
+             : S_ISDIR(st.st_mode) ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK
+             : S_ISBLK(st.st_mode) ? DT_BLK
+             : S_ISCHR(st.st_mode) ? DT_CHR
+             : S_ISFIFO(st.st_mode) ? DT_FIFO
+                                    : DT_SOCK;
+    }
+    entries.push_back(DirEntry{std::string(name), type});
+  }
+}
+
+} // namespace util

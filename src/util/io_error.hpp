@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// What went wrong in a file-system or process operation.
+enum class IoErrorKind {
+  NotFound,
+  InvalidInput,
+  InvalidData,
+  Other,
+  Os, // an operating-system error number; see IoError::os_code
+};
+
+// The failure of a file-system or process operation. Its display form is
+// what the daemon prints after "...: ".
+struct IoError
+{
+  IoErrorKind kind = IoErrorKind::Other;
+  int os_code = 0;     // errno when kind came from the system, else 0
+  std::string message; // the text shown for errors that carry no errno
+
+  // An error from errno `code`. ENOENT also counts as "not found" for
+  // is_not_found().
+  static IoError from_errno(int code);
+  // An error of `kind` whose display form is `message` alone.
+  static IoError custom(IoErrorKind kind, std::string message);
+
+  // True for ENOENT and for errors of kind NotFound.
+  bool is_not_found() const;
+
+  // The message alone, or for a system error the C-locale strerror text
+  // followed by " (os error N)".
+  std::string display() const;
+};
+
+} // namespace util
