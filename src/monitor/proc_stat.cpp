@@ -1,0 +1,269 @@
+#include "monitor/proc_stat.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include "monitor/clock.hpp"
+#include "monitor/procfs_fields.hpp"
+#include "monitor/procfs_file.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace monitor {
+
+namespace {
+
+// parse_proc_pid_stat without copying the command name.
+struct StatFields
+{
+  std::string_view comm;
+  std::uint64_t utime = 0;
+  std::uint64_t stime = 0;
+  std::uint64_t rss = 0;
+};
+
+// Positions in the field list (process id, command name, the rest).
+constexpr std::size_t k_utime_field = 13;
+constexpr std::size_t k_stime_field = 14;
+constexpr std::size_t k_rss_field = 23;
+
+std::optional<StatFields> parse_stat_fields(std::string_view text)
+{
+  const std::size_t open = text.find('(');
+  const std::size_t close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+    return std::nullopt;
+  }
+  StatFields fields;
+  fields.comm = text.substr(open + 1, close - open - 1);
+  // The process id before the "(" is a field only when it is not blank, and
+  // the positions of the fields after the ")" shift with it.
+  std::size_t index = has_field(text.substr(0, open)) ? 2 : 1;
+  FieldCursor cursor{text.substr(close + 1)};
+  for (;; ++index) {
+    const std::string_view field = next_field(cursor);
+    if (field.empty()) {
+      return std::nullopt;
+    }
+    if (index == k_utime_field) {
+      fields.utime = parse_procfs_number(field);
+    } else if (index == k_stime_field) {
+      fields.stime = parse_procfs_number(field);
+    } else if (index == k_rss_field) {
+      fields.rss = parse_procfs_number(field);
+      return fields;
+    }
+  }
+}
+
+// Reads `name` relative to the directory `dir_fd` into `buffer`; nothing
+// when it cannot be opened or read or is not valid UTF-8.
+std::optional<std::string_view> read_text_at(int dir_fd, const char* name, std::string& buffer)
+{
+  int fd;
+  do {
+    fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  const auto length = read_to_end(fd, buffer);
+  ::close(fd);
+  if (!length) {
+    return std::nullopt;
+  }
+  const std::string_view text(buffer.data(), *length);
+  if (!util::is_valid_utf8(text)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// A decimal process id: all ASCII digits, at least one. A value beyond 32
+// bits gives pid 0, whose stat file the second snapshot will not find.
+std::optional<std::uint32_t> pid_from_name(std::string_view name)
+{
+  if (name.empty()) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    if (value <= 0xFFFFFFFF) {
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+  }
+  return value <= 0xFFFFFFFF ? static_cast<std::uint32_t>(value) : 0;
+}
+
+struct FirstReading
+{
+  std::uint32_t pid;
+  std::uint64_t ticks;
+};
+
+// A process read in both snapshots; its name lives in a shared arena so that
+// two thousand processes cost no allocation each.
+struct SecondReading
+{
+  std::uint32_t pid;
+  std::size_t name_offset;
+  std::size_t name_length;
+  double cpu_percent;
+  double mem_percent;
+};
+
+std::vector<ProcInfo> top_list(const std::vector<SecondReading>& readings, const std::string& names,
+                               std::span<const double> values, std::size_t top_number)
+{
+  const std::vector<std::size_t> order = rank_highest_first(values);
+  const std::size_t count = std::min(top_number, order.size());
+  std::vector<ProcInfo> list;
+  list.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const SecondReading& r = readings[order[i]];
+    list.push_back(ProcInfo{r.pid, names.substr(r.name_offset, r.name_length), r.cpu_percent, r.mem_percent});
+  }
+  return list;
+}
+
+} // namespace
+
+std::optional<ProcStat> parse_proc_pid_stat(std::string_view text)
+{
+  const auto fields = parse_stat_fields(text);
+  if (!fields) {
+    return std::nullopt;
+  }
+  return ProcStat{std::string(fields->comm), fields->utime, fields->stime, fields->rss};
+}
+
+std::optional<ProcStat> read_proc_pid_stat(const std::string& path)
+{
+  const auto text = util::read_file_utf8(path);
+  if (!text) {
+    return std::nullopt;
+  }
+  return parse_proc_pid_stat(*text);
+}
+
+std::vector<std::size_t> rank_highest_first(std::span<const double> values)
+{
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // `>` is a strict weak ordering only among numbers, so each run between
+  // NaNs is sorted on its own. That is exactly what a stable insertion sort
+  // under "NaN equals everything" gives: nothing moves past a NaN.
+  const auto is_nan = [&](std::size_t i) { return std::isnan(values[i]); };
+  const auto higher = [&](std::size_t a, std::size_t b) { return values[a] > values[b]; };
+  auto run_begin = order.begin();
+  for (;;) {
+    const auto run_end = std::find_if(run_begin, order.end(), is_nan);
+    std::stable_sort(run_begin, run_end, higher);
+    if (run_end == order.end()) {
+      return order;
+    }
+    run_begin = run_end + 1;
+  }
+}
+
+TopProcesses top_processes(const Sample& sample, std::size_t top_number, std::uint64_t top_interval_ms,
+                           const platform::SystemPaths& paths)
+{
+  const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+  const timespec start = monotonic_now();
+
+  // The listing stays open until both snapshots are done: its descriptor
+  // serves as the base of every openat, which spares the kernel a walk of
+  // the proc path for each of the thousands of stat files.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(paths.proc.c_str()), ::closedir);
+  if (!dir) {
+    return {};
+  }
+  const int proc_fd = ::dirfd(dir.get());
+
+  std::string buffer;
+  std::string path;
+  std::vector<FirstReading> first;
+  for (;;) {
+    // A listing error ends the listing like its end: what was read stands.
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    const auto pid = pid_from_name(name);
+    if (!pid) {
+      continue;
+    }
+    path.assign(name);
+    path += "/stat";
+    const auto text = read_text_at(proc_fd, path.c_str(), buffer);
+    if (!text) {
+      continue;
+    }
+    const auto fields = parse_stat_fields(*text);
+    if (!fields) {
+      continue;
+    }
+    first.push_back(FirstReading{*pid, fields->utime + fields->stime});
+  }
+
+  if (top_interval_ms != 0) {
+    sleep_until(add_nanos(monotonic_now(), millis_to_nanos(top_interval_ms)));
+  }
+  const std::uint64_t elapsed = nanos_between(start, monotonic_now());
+  const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+  if (first.empty()) {
+    return {};
+  }
+  const double factor = 100.0 / (static_cast<double>(hz) * (static_cast<double>(elapsed) / 1e9));
+
+  std::vector<SecondReading> second;
+  second.reserve(first.size());
+  std::vector<double> cpu_values;
+  std::vector<double> mem_values;
+  cpu_values.reserve(first.size());
+  mem_values.reserve(first.size());
+  std::string names;
+  for (const FirstReading& reading : first) {
+    char pid_path[32];
+    char* end = std::to_chars(pid_path, pid_path + 16, reading.pid).ptr;
+    std::copy_n("/stat", 6, end);
+    const auto text = read_text_at(proc_fd, pid_path, buffer);
+    if (!text) {
+      continue;
+    }
+    const auto fields = parse_stat_fields(*text);
+    if (!fields) {
+      continue;
+    }
+    const std::uint64_t ticks = fields->utime + fields->stime;
+    const double cpu_percent = static_cast<double>(ticks - reading.ticks) * factor;
+    const double mem_percent =
+      sample.mem_total == 0 ? 0.0
+                            : static_cast<double>(fields->rss * static_cast<std::uint64_t>(page)) * 100.0
+                                / static_cast<double>(sample.mem_total);
+    second.push_back(SecondReading{reading.pid, names.size(), fields->comm.size(), cpu_percent, mem_percent});
+    names.append(fields->comm);
+    cpu_values.push_back(cpu_percent);
+    mem_values.push_back(mem_percent);
+  }
+
+  TopProcesses top;
+  top.by_cpu = top_list(second, names, cpu_values, top_number);
+  top.by_mem = top_list(second, names, mem_values, top_number);
+  return top;
+}
+
+} // namespace monitor

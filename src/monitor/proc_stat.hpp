@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "monitor/sample.hpp"
+#include "platform/system_paths.hpp"
+
+namespace monitor {
+
+// The fields of one /proc/<pid>/stat file that the monitor uses.
+struct ProcStat
+{
+  std::string comm;       // between the first "(" and the last ")"
+  std::uint64_t utime = 0; // clock ticks in user mode (field 14 of proc(5))
+  std::uint64_t stime = 0; // clock ticks in kernel mode (field 15)
+  std::uint64_t rss = 0;   // resident pages (field 24)
+
+  bool operator==(const ProcStat&) const = default;
+};
+
+// The fields of a stat text (valid UTF-8). The command name runs from the
+// first "(" to the last ")", so it may itself hold parentheses and spaces.
+// Nothing when there is no "(" followed later by a ")", or when the field
+// list (process id if present, command name, then the fields after the
+// ")") has fewer than 24 fields. Numbers that do not parse count as 0.
+std::optional<ProcStat> parse_proc_pid_stat(std::string_view text);
+
+// parse_proc_pid_stat of the file at `path`; nothing when it cannot be read
+// or is not valid UTF-8.
+std::optional<ProcStat> read_proc_pid_stat(const std::string& path);
+
+// One process of a top list.
+struct ProcInfo
+{
+  std::uint32_t pid = 0;
+  std::string name;          // command name at the second snapshot
+  double cpu_percent = 0.0;  // percent of one processor between the snapshots
+  double mem_percent = 0.0;  // resident memory in percent of the sample's mem_total
+
+  bool operator==(const ProcInfo&) const = default;
+};
+
+// The busiest processes, highest first, each list at most top_number long.
+struct TopProcesses
+{
+  std::vector<ProcInfo> by_cpu;
+  std::vector<ProcInfo> by_mem;
+};
+
+// The positions of `values` ranked highest first by a stable sort in which
+// a NaN compares equal to every value: a NaN keeps its position, nothing is
+// moved past it, and the runs between NaNs are ranked on their own.
+std::vector<std::size_t> rank_highest_first(std::span<const double> values);
+
+// Takes two snapshots of every process under `paths.proc`, `top_interval_ms`
+// apart, and ranks the processes readable in both by processor use and by
+// memory use (relative to `sample.mem_total`). Never fails: an unlistable
+// proc directory gives two empty lists at once, without the pause, and
+// unreadable or vanished processes are left out. The pause is not shortened
+// by signals.
+TopProcesses top_processes(const Sample& sample, std::size_t top_number, std::uint64_t top_interval_ms,
+                           const platform::SystemPaths& paths);
+
+} // namespace monitor
