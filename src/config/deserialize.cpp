@@ -1,5 +1,6 @@
 #include "config/deserialize.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 

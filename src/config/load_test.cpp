@@ -176,14 +176,19 @@ TEST(ConfigLoad, DropInReplacesMonitorSettingsWhole)
   // monitor settings changes nothing, whatever the listing order.
   const std::string with = tmp.write("c.toml.d/20-with.toml", "log_root_path = '/ignored'\n" + k_monitor_b);
   const std::string without = tmp.write("c.toml.d/10-without.toml", "reporters = '/ignored'\n");
+  const std::string empty = tmp.write("c.toml.d/30-empty.toml", "");
   const auto loaded = load_capturing(path);
   Config expected;
   expected.log_root_path = "/l";
   expected.moniter_config = monitor_b(); // the main file's steps [7] are not kept
   EXPECT_EQ(loaded.config, expected);
-  EXPECT_NE(loaded.out.find("Loading config file: " + with + "\n"), std::string::npos);
-  EXPECT_NE(loaded.out.find("Loading config file: " + without + "\n"), std::string::npos);
-  EXPECT_EQ(loaded.out.size(), 2 * std::string("Loading config file: \n").size() + with.size() + without.size());
+  std::size_t expected_size = 0;
+  for (const auto& file : {with, without, empty}) {
+    const std::string line = "Loading config file: " + file + "\n";
+    EXPECT_NE(loaded.out.find(line), std::string::npos) << file;
+    expected_size += line.size();
+  }
+  EXPECT_EQ(loaded.out.size(), expected_size) << loaded.out;
 }
 
 TEST(ConfigLoad, OnlyRegularTomlFilesAreRead)

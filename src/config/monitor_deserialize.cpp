@@ -1,8 +1,8 @@
+#include "config/deserialize.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
-
-#include "config/deserialize.hpp"
 
 namespace config {
 
@@ -11,10 +11,19 @@ namespace {
 constexpr std::string_view k_expecting = "struct MonitorConfig";
 constexpr std::string_view k_expecting_elements = "struct MonitorConfig with 11 elements";
 
+// Indexed by MonitorConfigField.
 constexpr std::array<std::string_view, 11> k_field_names{
-  "cpu_total_threshold", "memory_threshold", "log_interval_seconds",   "log_format",
-  "log_directory",       "archive_weeks",    "top_interval_ms",        "top_number",
-  "monitoring_interval_ms", "cache_mb",      "pressure_log_steps",
+  "cpu_total_threshold",
+  "memory_threshold",
+  "log_interval_seconds",
+  "log_format",
+  "log_directory",
+  "archive_weeks",
+  "top_interval_ms",
+  "top_number",
+  "monitoring_interval_ms",
+  "cache_mb",
+  "pressure_log_steps",
 };
 
 // The required fields: all but the last.
