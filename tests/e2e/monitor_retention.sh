@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# archive_weeks 2 with three earlier weeks in the log directory: the first
+# record removes the oldest week, keeps the two newest and adds the boot's.
+source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/lib/monitor.sh"
+enter_namespace
+
+fixed_proc_stat 1715531400
+write_meminfo "$WORK/meminfo" 800 100
+mount_file "$WORK/meminfo" /proc/meminfo
+
+log="$WORK/monitor-log"
+for week in 2024-04-15_to_2024-04-21 2024-04-22_to_2024-04-28 2024-04-29_to_2024-05-05; do
+  mkdir -p "$log/$week"
+  echo '{}' >"$log/$week/old.json"
+done
+touch "$log/unrelated.txt"
+monitor_config "$log" 2 20 'pressure_log_steps = [1]' >"$WORK/config.toml"
+
+start_monitor -T -c "$WORK/config.toml"
+file="$log/2024-05-06_to_2024-05-12/2024-05-12T16:30:00+0000.json"
+has_record() { [ "$(record_count "$file")" -ge 1 ]; }
+wait_until 60 has_record
+stop_monitor
+assert_eq "$MON_RC" 0
+
+# Step 1 alone records only the count 1.
+assert_eq "$(record_count "$file")" 1
+assert_eq "$(ls "$log" | tr '\n' ' ')" \
+  "2024-04-22_to_2024-04-28 2024-04-29_to_2024-05-05 2024-05-06_to_2024-05-12 unrelated.txt "
