@@ -22,9 +22,12 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// Computed from the remainder, not as a - floor_div(a, b) * b, whose product
+// overflows for a near the bottom of the 64-bit range.
 constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b)
 {
-  return a - floor_div(a, b) * b;
+  const std::int64_t r = a % b;
+  return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
 }
 
 constexpr bool is_leap_year(std::int64_t year)
