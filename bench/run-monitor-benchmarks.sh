@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Runs the resource monitor's benchmarks and prints their figures:
+#
+#   1. one sample_system in user-space instructions (callgrind), beside a
+#      hand-written C loop that opens, reads and parses the same two files;
+#   2. top_processes over about two thousand processes (two snapshots, no
+#      pause): processor time per call beside a minimal C program doing the
+#      same snapshots in the same run, and user-space instructions per
+#      process;
+#   3. the monitor (-T) over 60 s at a 100 ms interval without pressure,
+#      beside earlyoom polling every 100 ms: processor time per pass and per
+#      poll, and the daemon's peak resident memory (VmHWM) over the run.
+#
+# Usage: bench/run-monitor-benchmarks.sh [BUILD_DIR]   (default build/bench)
+# Needs root (section 3 runs the daemon in a private mount namespace with an
+# empty tmpfs over /var/log), valgrind and earlyoom (scripts/install-deps).
+set -euo pipefail
+
+if [ "${1:-}" = "--loop-section" ]; then
+  # Inside the private mount namespace: section 3.
+  BIN=$2
+  OUT=$3
+  SECONDS_RUN=$4
+  mount -t tmpfs tmpfs /var/log
+
+  cat >"$OUT/monitor.toml" <<TOML
+[moniter_config]
+cpu_total_threshold = 100
+memory_threshold = 100
+log_interval_seconds = 60
+log_format = "json"
+log_directory = "$OUT/monitor-log"
+archive_weeks = -1
+top_interval_ms = 1000
+top_number = 5
+monitoring_interval_ms = 100
+cache_mb = 0
+TOML
+
+  # earlyoom sleeps about (available - threshold) / 6000 ms, between 100 ms
+  # and 1 s; 500 MB of headroom keeps it at 100 ms. Should other work on the
+  # machine eat that headroom, earlyoom starts scanning every process (a
+  # dry-run "kill") and its figures no longer show a plain poll.
+  avail=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+  earlyoom --dryrun -r 0 -M $((avail - 500000)) >"$OUT/earlyoom.out" 2>&1 &
+  eo_pid=$!
+  TZ=UTC "$BIN" -T -c "$OUT/monitor.toml" >"$OUT/monitor.out" 2>&1 &
+  mon_pid=$!
+
+  # Processor nanoseconds of all threads, and voluntary context switches
+  # (one per sleep, so one per pass or poll).
+  cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+  wakeups() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
+  hwm() { awk '/^VmHWM/ { print $2 }' /proc/"$1"/status; }
+  rss() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
+
+  sleep 2
+  hwm_start=$(hwm "$mon_pid")
+  m0=$(cpu_ns "$mon_pid"); w0=$(wakeups "$mon_pid")
+  e0=$(cpu_ns "$eo_pid"); v0=$(wakeups "$eo_pid")
+  sleep $((SECONDS_RUN / 2))
+  hwm_middle=$(hwm "$mon_pid")
+  sleep $((SECONDS_RUN - SECONDS_RUN / 2))
+  m1=$(cpu_ns "$mon_pid"); w1=$(wakeups "$mon_pid")
+  e1=$(cpu_ns "$eo_pid"); v1=$(wakeups "$eo_pid")
+  hwm_end=$(hwm "$mon_pid")
+  rss_end=$(rss "$mon_pid")
+  kill -INT "$mon_pid"
+  wait "$mon_pid" || true
+  kill "$eo_pid"
+  wait "$eo_pid" 2>/dev/null || true
+
+  passes=$((w1 - w0))
+  polls=$((v1 - v0))
+  awk -v m=$((m1 - m0)) -v p="$passes" -v e=$((e1 - e0)) -v q="$polls" 'BEGIN {
+    printf "monitor:  %d passes, %.3f ms of processor time per pass\n", p, m / p / 1e6
+    printf "earlyoom: %d polls,  %.3f ms of processor time per poll\n", q, e / q / 1e6
+    printf "ratio monitor/earlyoom: %.2f (target <= 1.00)\n", (m / p) / (e / q)
+  }'
+  echo "monitor VmHWM: ${hwm_start} KiB after 2 s, ${hwm_middle} KiB halfway, ${hwm_end} KiB at the end (target <= 3584 KiB); VmRSS at the end ${rss_end} KiB"
+  kills=$(grep -c 'sending SIGTERM' "$OUT/earlyoom.out" || true)
+  if [ "$kills" -ne 0 ]; then
+    echo "warning: earlyoom fell below its threshold $kills times (memory used elsewhere); run again on a calmer machine" >&2
+  fi
+  if [ "$(tail -n 1 "$OUT/monitor.out")" != "Resource monitoring daemon stopped" ]; then
+    echo "unexpected monitor output:" >&2
+    cat "$OUT/monitor.out" >&2
+  fi
+  exit 0
+fi
+
+cd "$(dirname "$0")/.."
+BUILD=${1:-build/bench}
+LOOP_SECONDS=${VKT_BENCH_LOOP_SECONDS:-60}
+if [ "$(id -u)" -ne 0 ]; then
+  echo "run-monitor-benchmarks.sh needs root" >&2
+  exit 1
+fi
+for tool in valgrind callgrind_annotate earlyoom cc; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
+done
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target vell-kor-tessard monitor_sample monitor_top >/dev/null
+
+OUT=$(mktemp -d "${TMPDIR:-/tmp}/vkt-bench-XXXXXX")
+sleepers=()
+cleanup()
+{
+  if [ ${#sleepers[@]} -gt 0 ]; then
+    kill "${sleepers[@]}" 2>/dev/null || true
+  fi
+  rm -rf "$OUT"
+}
+trap cleanup EXIT
+
+cc -O2 -o "$OUT/sample_reference" bench/sample_reference.c
+cc -O2 -o "$OUT/top_reference" bench/top_reference.c
+
+# instructions FUNCTION COMMAND...: user-space instructions executed inside
+# FUNCTION (inclusive) while COMMAND runs.
+instructions()
+{
+  local function=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$OUT/callgrind.out" --toggle-collect="$function" "$@" \
+    >/dev/null 2>"$OUT/callgrind.log"
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$OUT/callgrind.log"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "== 1. one sample_system"
+calls=200
+ours=$(instructions 'monitor::sample_system*' "$BUILD/monitor_sample" --calls $calls)
+theirs=$(instructions 'sample_once' "$OUT/sample_reference" $calls)
+# monitor_sample makes one call more before its loop.
+awk -v a="$ours" -v b="$theirs" -v n=$calls 'BEGIN {
+  printf "sample_system: %.0f instructions per call (target <= 15000)\n", a / (n + 1)
+  printf "C loop:        %.0f instructions per call\n", b / n
+}'
+"$BUILD/monitor_sample" --calls 20000
+"$OUT/sample_reference" 20000
+
+echo "== 2. top_processes over about 2000 processes"
+for _ in $(seq 2000); do
+  sleep 3600 &
+  sleepers+=($!)
+done
+processes=$(ls /proc | grep -c '^[0-9]')
+rounds=7
+for _ in $(seq $rounds); do
+  "$BUILD/monitor_top" --calls 10 | sed -n 's/.*processes, \([0-9]*\) ns.*/\1/p' >>"$OUT/top_ours"
+  "$OUT/top_reference" 10 | sed -n 's/.*processes, \([0-9]*\) ns.*/\1/p' >>"$OUT/top_theirs"
+done
+ours_ns=$(median <"$OUT/top_ours")
+theirs_ns=$(median <"$OUT/top_theirs")
+ours_ir=$(instructions 'monitor::top_processes*' "$BUILD/monitor_top" --calls 1)
+theirs_ir=$(instructions 'two_snapshots' "$OUT/top_reference" 1)
+awk -v p="$processes" -v a="$ours_ns" -v b="$theirs_ns" -v ai="$ours_ir" -v bi="$theirs_ir" -v r=$rounds 'BEGIN {
+  printf "%d processes; median of %d rounds of 10 calls each\n", p, r
+  printf "top_processes: %.2f ms of processor time per call, %.0f instructions per process (target <= 8000)\n", a / 1e6, ai / p
+  printf "C program:     %.2f ms of processor time per call, %.0f instructions per process\n", b / 1e6, bi / p
+  printf "ratio top_processes/C: %.2f (target <= 1.30)\n", a / b
+}'
+kill "${sleepers[@]}" 2>/dev/null || true
+wait "${sleepers[@]}" 2>/dev/null || true
+sleepers=()
+
+echo "== 3. the monitor over ${LOOP_SECONDS} s at 100 ms beside earlyoom"
+unshare -m --propagation private bash "$0" --loop-section "$(readlink -f "$BUILD/vell-kor-tessard")" "$OUT" "$LOOP_SECONDS"
