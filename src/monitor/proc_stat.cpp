@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -38,8 +39,13 @@ constexpr std::size_t k_rss_field = 23;
 std::optional<StatFields> parse_stat_fields(std::string_view text)
 {
   const std::size_t open = text.find('(');
-  const std::size_t close = text.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+  // memrchr rather than rfind, which walks back one byte at a time.
+  const void* last_close = ::memrchr(text.data(), ')', text.size());
+  if (open == std::string_view::npos || last_close == nullptr) {
+    return std::nullopt;
+  }
+  const auto close = static_cast<std::size_t>(static_cast<const char*>(last_close) - text.data());
+  if (close < open) {
     return std::nullopt;
   }
   StatFields fields;

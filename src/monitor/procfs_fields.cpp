@@ -99,7 +99,7 @@ std::uint64_t parse_procfs_number(std::string_view field)
   return value;
 }
 
-std::string_view next_field(FieldCursor& cursor)
+std::string_view next_field_slow(FieldCursor& cursor)
 {
   const std::size_t start = skip_white_space(cursor.text, cursor.pos);
   cursor.pos = skip_field(cursor.text, start);

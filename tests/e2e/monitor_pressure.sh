@@ -29,8 +29,10 @@ assert_contains "$threads" "ctrl-c" "the stop thread is named"
 
 assert_eq "$(jq -s -c '[.[:4][] | .continuous_pressure_count]' "$file")" "[1,3,5,10]"
 assert_eq "$(jq -s -c '[.[] | [.pressure_type, .pressure_type_flag]] | unique' "$file")" '[["memory",1]]'
-assert_eq "$(jq -s -c '.[0].system' "$file")" \
-  '{"cpu_percent":0.0,"memory_percent":87.5,"total_memory":819200,"used_memory":716800}'
+assert_eq "$(jq -s -c '.[0].system | keys' "$file")" '["cpu_percent","memory_percent","total_memory","used_memory"]'
+assert_eq "$(jq -s '.[0].system == {cpu_percent: 0, memory_percent: 87.5, total_memory: 819200, used_memory: 716800}' \
+  "$file")" true "system figures of the fixture"
+assert_contains "$(cat "$file")" '"cpu_percent": 0.0,' "a whole double keeps its .0"
 assert_eq "$(jq -s -c '[.[0].top_processes_cpu, .[0].top_processes_mem] | map(length)' "$file")" "[3,3]"
 assert_eq "$(jq -s -c '.[0].top_processes_mem[0] | keys' "$file")" '["mem_percent","name","pid"]'
 # The file is a sequence of pretty records, each closed by "}" on its own line.
