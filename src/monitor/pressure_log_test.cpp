@@ -254,6 +254,7 @@ TEST_F(WritePressureLogTest, WeekDirectoryThatCannotBeCreated)
   ScopedTimeZone zone("UTC0");
   boot_at(0);
   config::MonitorConfig config;
+  config.archive_weeks = -1;
   config.log_directory = m_dir.write("plain", "x") + "/log";
   EXPECT_FALSE(write_pressure_log(m_sample, {}, {}, config, 1, 1, m_paths));
 
