@@ -15,7 +15,7 @@ for week in 2024-04-15_to_2024-04-21 2024-04-22_to_2024-04-28 2024-04-29_to_2024
   echo '{}' >"$log/$week/old.json"
 done
 touch "$log/unrelated.txt"
-monitor_config "$log" 2 20 'pressure_log_steps = [1]' >"$WORK/config.toml"
+monitor_config "$log" 2 20 'pressure_log_steps = [1, 1000]' >"$WORK/config.toml"
 
 start_monitor -T -c "$WORK/config.toml"
 file="$log/2024-05-06_to_2024-05-12/2024-05-12T16:30:00+0000.json"
@@ -24,7 +24,7 @@ wait_until 60 has_record
 stop_monitor
 assert_eq "$MON_RC" 0
 
-# Step 1 alone records only the count 1.
+# Steps 1 and 1000 record only the count 1 this early.
 assert_eq "$(record_count "$file")" 1
 assert_eq "$(ls "$log" | tr '\n' ' ')" \
   "2024-04-22_to_2024-04-28 2024-04-29_to_2024-05-05 2024-05-06_to_2024-05-12 unrelated.txt "
