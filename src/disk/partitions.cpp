@@ -79,11 +79,15 @@ std::optional<DfLine> parse_df_line(std::string_view output)
     line.remove_suffix(1);
   }
   const auto fields = split_white_space(line);
-  if (fields.size() < 6) {
+  const std::size_t n = fields.size();
+  if (n < 6) {
     return std::nullopt;
   }
-  return DfLine{std::string(fields[0]), std::string(fields[2]), std::string(fields[3]), std::string(fields[4]),
-                std::string(fields[5])};
+  // df prints a mount point holding spaces as it is, which splits it into
+  // several fields; the four figures are therefore taken from the end of the
+  // line (for the usual six fields, these are fields 2 to 5).
+  return DfLine{std::string(fields[0]), std::string(fields[n - 4]), std::string(fields[n - 3]),
+                std::string(fields[n - 2]), std::string(fields[n - 1])};
 }
 
 std::optional<std::int64_t> parse_df_avail(std::string_view output)

@@ -22,8 +22,8 @@ struct DfLine
 };
 
 // The first line of df's output (up to the first "\n", a "\r" before it
-// dropped) split at runs of white space. Nothing when the output is empty or
-// the line has fewer than six fields.
+// dropped) split at runs of white space: the first field and the last four.
+// Nothing when the output is empty or the line has fewer than six fields.
 std::optional<DfLine> parse_df_line(std::string_view output);
 
 // The free space that `df --output=avail --block-size=1M` printed: the whole
