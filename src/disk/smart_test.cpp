@@ -138,7 +138,7 @@ TEST_F(SmartctlScan, ProbesOnlyWholeDiskBlockDevicesInListingOrder)
   for (const auto& entry : entries) {
     if (entry.name == "sda") {
       expected_commands.push_back(command("sda"));
-      expected.push_back({{"device", {{"name", "/dev/sda"}}}, {"ata_smart_attributes", {{"table", {}}}}});
+      expected.push_back({{"device", {{"name", "/dev/sda"}}}, {"ata_smart_attributes", {{"table", util::JsonValue::array()}}}});
     } else if (entry.name == "nvme0n1") {
       expected_commands.push_back(command("nvme0n1"));
       expected.push_back({{"device", {{"name", "/dev/nvme0n1"}}}});
