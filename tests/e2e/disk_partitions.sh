@@ -13,7 +13,7 @@ disk_fake_dev
 disk_fake_tools
 
 label_mount="/media/\$(touch $WORK/pwned) it's"
-jq -n --arg label "$label_mount" '{blockdevices: [
+jq -n --arg media "$label_mount" '{blockdevices: [
   {name: "sda", size: "100G", mountpoint: null, rota: true, children: [
     {name: "sda1", size: "1G", mountpoint: "/boot", rota: true},
     {name: "sda2", size: "50G", mountpoint: "/", rota: true, avail: "stale"},
@@ -23,7 +23,7 @@ jq -n --arg label "$label_mount" '{blockdevices: [
     {name: "sdb1", size: "1G", mountpoint: "/homes", rota: false},
     {name: "sdb2", size: "1G", mountpoint: "/data/x", rota: false},
     {name: "sdb3", size: "1G", mountpoint: "[SWAP]", rota: false},
-    {name: "sdb4", size: "1G", mountpoint: $label, rota: false}]}]}' >"$WORK/lsblk.json"
+    {name: "sdb4", size: "1G", mountpoint: $media, rota: false}]}]}' >"$WORK/lsblk.json"
 cat >"$WORK/df_table" <<TABLE
 /boot|900|/dev/sda1 /boot 1G 100M 900M 10%
 /|101|/dev/sda2 / 50G 49G 101M 99%

@@ -54,9 +54,9 @@ expected_smartctl=$(
     jq -c '{device, model_family, model_name, serial_number, power_on_time, power_cycle_count, rotation_rate,
             nvme_smart_health_information_log, ata_smart_attributes} | with_entries(select(.value != null))' \
       "$WORK/smartctl/$disk.json"
-  done | jq -cs .
+  done | jq -cSs .
 )
-assert_eq "$(jq -c '.disk_check.smartctl' "$doc")" "$expected_smartctl" "smartctl member"
+assert_eq "$(jq -cS '.disk_check.smartctl' "$doc")" "$expected_smartctl" "smartctl member"
 assert_eq "$(sort "$CALLS/smartctl")" "$(printf '%s\n' "-a /dev/nvme0n1 --json " "-a /dev/sda --json ")" \
   "smartctl ran for the whole disks only"
 
