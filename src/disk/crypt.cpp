@@ -55,9 +55,11 @@ std::optional<std::string> first_group(std::string_view pattern, std::string_vie
   if (!match) {
     return std::nullopt;
   }
+  // An empty view may have no data pointer, which PCRE2 refuses.
+  const char* subject_data = subject.empty() ? "" : subject.data();
   // Any negative result (no match, invalid UTF-8, a resource limit) is no
   // match.
-  const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+  const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject_data), subject.size(), 0, 0,
                              match.get(), nullptr);
   if (rc < 2) {
     return std::nullopt;

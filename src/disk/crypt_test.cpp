@@ -65,6 +65,7 @@ TEST(ParseCryptStatus, FindsCipherAndKeySize)
     {"key size without digits", "cipher: aes keysize: bits", "aes", std::nullopt},
     {"upper case is another word", "Cipher: aes KeySize: 256", std::nullopt, std::nullopt},
     {"nothing after the colon", "cipher:   ", std::nullopt, std::nullopt},
+    {"empty status", std::string_view(), std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
