@@ -24,10 +24,11 @@ TEST(IsWholeDiskName, AcceptsDisksNotPartitions)
     bool accepted;
   };
   const Case cases[] = {
-    {"sda", true},      {"sdab", true},      {"hdb", true},     {"sd", true},       {"nvme0n1", true},
-    {"nvme", true},     {"sda1", false},     {"hda12", false},  {"sdb\xd9\xa1", true}, // ends in a non-ASCII digit
-    {"nvme0n1p2", false}, {"nvmep", false},  {"vda", false},    {"sr0", false},     {"loop0", false},
-    {"dm-0", false},    {"mmcblk0", false},  {"s", false},      {"", false},        {"Sda", false},
+    {"sda", true},         {"sdab", true},   {"hdb", true},  {"sd", true},    {"nvme0n1", true},
+    {"nvme", true},        {"sda1", false},  {"hda12", false}, {"nvme0n1p2", false}, {"nvmep", false},
+    {"vda", false},        {"sr0", false},   {"loop0", false}, {"dm-0", false}, {"mmcblk0", false},
+    {"s", false},          {"", false},      {"Sda", false},
+    {"sdb\xd9\xa1", true}, // ends in an Arabic-Indic digit, which is no ASCII digit
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +82,8 @@ TEST(SmartctlPickKey, CopiesOnlyPresentMembersOfObjects)
 {
   const util::JsonValue value = {{"device", nullptr}, {"rotation_rate", 7200}};
   EXPECT_EQ(smartctl_pick_key(value, "device"), (std::pair{std::string("device"), util::JsonValue(nullptr)}));
-  EXPECT_EQ(smartctl_pick_key(value, "rotation_rate"), (std::pair{std::string("rotation_rate"), util::JsonValue(7200)}));
+  EXPECT_EQ(smartctl_pick_key(value, "rotation_rate"),
+            (std::pair{std::string("rotation_rate"), util::JsonValue(7200)}));
   EXPECT_EQ(smartctl_pick_key(value, "model_name"), std::nullopt);
   EXPECT_EQ(smartctl_pick_key(util::JsonValue::array({"device"}), "device"), std::nullopt);
 }
@@ -138,7 +140,8 @@ TEST_F(SmartctlScan, ProbesOnlyWholeDiskBlockDevicesInListingOrder)
   for (const auto& entry : entries) {
     if (entry.name == "sda") {
       expected_commands.push_back(command("sda"));
-      expected.push_back({{"device", {{"name", "/dev/sda"}}}, {"ata_smart_attributes", {{"table", util::JsonValue::array()}}}});
+      expected.push_back(
+        {{"device", {{"name", "/dev/sda"}}}, {"ata_smart_attributes", {{"table", util::JsonValue::array()}}}});
     } else if (entry.name == "nvme0n1") {
       expected_commands.push_back(command("nvme0n1"));
       expected.push_back({{"device", {{"name", "/dev/nvme0n1"}}}});
