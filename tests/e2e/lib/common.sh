@@ -30,22 +30,9 @@ enter_namespace()
     echo "SKIP $SCENARIO: unshare -m is not permitted here"
     exit 77
   fi
-  # The scenario starts afresh inside the namespace with a work directory of
-  # its own, so this one goes, and TMPDIR and PATH return to what they were.
-  rm -rf "$WORK"
-  trap - EXIT
-  if [ -n "$_e2e_tmpdir_was_set" ]; then
-    export TMPDIR="$_e2e_orig_tmpdir"
-  else
-    unset TMPDIR
-  fi
-  export PATH="$_e2e_orig_path"
   exec env VKT_E2E_IN_NS=1 unshare -m --propagation private bash "$0" "$BIN" "$@"
 }
 
-_e2e_orig_tmpdir=${TMPDIR-}
-_e2e_tmpdir_was_set=${TMPDIR+1}
-_e2e_orig_path=$PATH
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vkt-e2e-$SCENARIO-XXXXXX")
 FAKEBIN="$WORK/fakebin"
 CALLS="$WORK/calls"
