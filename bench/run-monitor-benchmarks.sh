@@ -38,11 +38,17 @@ cache_mb = 0
 TOML
 
   # earlyoom sleeps about (available - threshold) / 6000 ms, between 100 ms
-  # and 1 s; 500 MB of headroom keeps it at 100 ms. Should other work on the
-  # machine eat that headroom, earlyoom starts scanning every process (a
-  # dry-run "kill") and its figures no longer show a plain poll.
-  avail=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
-  earlyoom --dryrun -r 0 -M $((avail - 500000)) >"$OUT/earlyoom.out" 2>&1 &
+  # and 1 s. With 300 MB of headroom it polls every 100 ms, but the memory
+  # that other work on the machine uses comes and goes by more than that, and
+  # below its threshold earlyoom scans every process on each poll. So it
+  # reads a copy of /proc/meminfo frozen at the start (a file, cheaper to
+  # read than the kernel's text, which favours earlyoom), while the monitor
+  # reads the real files.
+  cp /proc/meminfo "$OUT/meminfo"
+  avail=$(awk '/^MemAvailable:/ { print $2 }' "$OUT/meminfo")
+  unshare -m --propagation private bash -c \
+    'mount --bind "$1" /proc/meminfo && exec earlyoom --dryrun -r 0 -M "$2"' \
+    earlyoom-bench "$OUT/meminfo" $((avail - 300000)) >"$OUT/earlyoom.out" 2>&1 &
   eo_pid=$!
   TZ=UTC "$BIN" -T -c "$OUT/monitor.toml" >"$OUT/monitor.out" 2>&1 &
   mon_pid=$!
@@ -80,7 +86,7 @@ TOML
   echo "monitor VmHWM: ${hwm_start} KiB after 2 s, ${hwm_middle} KiB halfway, ${hwm_end} KiB at the end (target <= 3584 KiB); VmRSS at the end ${rss_end} KiB"
   kills=$(grep -c 'sending SIGTERM' "$OUT/earlyoom.out" || true)
   if [ "$kills" -ne 0 ]; then
-    echo "warning: earlyoom fell below its threshold $kills times (memory used elsewhere); run again on a calmer machine" >&2
+    echo "warning: earlyoom fell below its threshold $kills times; its figures are not those of a plain poll" >&2
   fi
   if [ "$(tail -n 1 "$OUT/monitor.out")" != "Resource monitoring daemon stopped" ]; then
     echo "unexpected monitor output:" >&2

@@ -38,6 +38,9 @@ constexpr std::size_t k_rss_field = 23;
 
 std::optional<StatFields> parse_stat_fields(std::string_view text)
 {
+  if (text.empty()) {
+    return std::nullopt;
+  }
   const std::size_t open = text.find('(');
   // memrchr rather than rfind, which walks back one byte at a time.
   const void* last_close = ::memrchr(text.data(), ')', text.size());
