@@ -21,6 +21,10 @@ if [ "${1:-}" = "--loop-section" ]; then
   BIN=$2
   OUT=$3
   SECONDS_RUN=$4
+  # Both run on the same processor, so that both wake up under the same
+  # conditions (the cost of a wake-up in a virtual machine depends much on
+  # whether the processor was idle).
+  CPU=$(($(nproc) - 1))
   mount -t tmpfs tmpfs /var/log
 
   cat >"$OUT/monitor.toml" <<TOML
@@ -47,10 +51,10 @@ TOML
   cp /proc/meminfo "$OUT/meminfo"
   avail=$(awk '/^MemAvailable:/ { print $2 }' "$OUT/meminfo")
   unshare -m --propagation private bash -c \
-    'mount --bind "$1" /proc/meminfo && exec earlyoom --dryrun -r 0 -M "$2"' \
-    earlyoom-bench "$OUT/meminfo" $((avail - 300000)) >"$OUT/earlyoom.out" 2>&1 &
+    'mount --bind "$1" /proc/meminfo && exec taskset -c "$3" earlyoom --dryrun -r 0 -M "$2"' \
+    earlyoom-bench "$OUT/meminfo" $((avail - 300000)) "$CPU" >"$OUT/earlyoom.out" 2>&1 &
   eo_pid=$!
-  TZ=UTC "$BIN" -T -c "$OUT/monitor.toml" >"$OUT/monitor.out" 2>&1 &
+  TZ=UTC taskset -c "$CPU" "$BIN" -T -c "$OUT/monitor.toml" >"$OUT/monitor.out" 2>&1 &
   mon_pid=$!
 
   # Processor nanoseconds of all threads, and voluntary context switches
@@ -84,7 +88,7 @@ TOML
     printf "ratio monitor/earlyoom: %.2f (target <= 1.00)\n", (m / p) / (e / q)
   }'
   echo "monitor VmHWM: ${hwm_start} KiB after 2 s, ${hwm_middle} KiB halfway, ${hwm_end} KiB at the end (target <= 3584 KiB); VmRSS at the end ${rss_end} KiB"
-  kills=$(grep -c 'sending SIGTERM' "$OUT/earlyoom.out" || true)
+  kills=$(grep -c 'sending SIGTERM to' "$OUT/earlyoom.out" || true)
   if [ "$kills" -ne 0 ]; then
     echo "warning: earlyoom fell below its threshold $kills times; its figures are not those of a plain poll" >&2
   fi

@@ -45,6 +45,11 @@ TEST(StopHandler, SigintClearsRunning)
   EXPECT_FALSE(running->load());
   // The thread keeps its own reference and stays for later signals.
   EXPECT_GE(running.use_count(), 2);
+
+  // Later tests in this process can be interrupted again.
+  struct sigaction default_action{};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGINT, &default_action, nullptr);
 }
 
 } // namespace
