@@ -41,13 +41,13 @@ monitoring_interval_ms = 100
 cache_mb = 0
 TOML
 
-  # earlyoom sleeps about (available - threshold) / 6000 ms, between 100 ms
-  # and 1 s. With 300 MB of headroom it polls every 100 ms, but the memory
-  # that other work on the machine uses comes and goes by more than that, and
-  # below its threshold earlyoom scans every process on each poll. So it
-  # reads a copy of /proc/meminfo frozen at the start (a file, cheaper to
-  # read than the kernel's text, which favours earlyoom), while the monitor
-  # reads the real files.
+  # earlyoom sleeps about (available - threshold) / 6000 ms, clamped to
+  # 100 ms .. 1 s, so 300 MB of headroom keeps it at 100 ms. But the memory
+  # that other work on a shared machine takes comes and goes by more than
+  # that, and below its threshold earlyoom scans every process on each poll.
+  # So earlyoom reads a copy of /proc/meminfo frozen at the start: a plain
+  # file, cheaper to read than the kernel's text, which favours earlyoom. The
+  # monitor reads the real /proc/meminfo and /proc/stat.
   cp /proc/meminfo "$OUT/meminfo"
   avail=$(awk '/^MemAvailable:/ { print $2 }' "$OUT/meminfo")
   unshare -m --propagation private bash -c \
@@ -90,7 +90,7 @@ TOML
   echo "monitor VmHWM: ${hwm_start} KiB after 2 s, ${hwm_middle} KiB halfway, ${hwm_end} KiB at the end (target <= 3584 KiB); VmRSS at the end ${rss_end} KiB"
   kills=$(grep -c 'sending SIGTERM to' "$OUT/earlyoom.out" || true)
   if [ "$kills" -ne 0 ]; then
-    echo "warning: earlyoom fell below its threshold $kills times; its figures are not those of a plain poll" >&2
+    echo "disturbed: earlyoom fell below its threshold $kills times (memory taken elsewhere); its figures are not those of a plain poll"
   fi
   if [ "$(tail -n 1 "$OUT/monitor.out")" != "Resource monitoring daemon stopped" ]; then
     echo "unexpected monitor output:" >&2
@@ -178,4 +178,11 @@ wait "${sleepers[@]}" 2>/dev/null || true
 sleepers=()
 
 echo "== 3. the monitor over ${LOOP_SECONDS} s at 100 ms beside earlyoom"
-unshare -m --propagation private bash "$0" --loop-section "$(readlink -f "$BUILD/vell-kor-tessard")" "$OUT" "$LOOP_SECONDS"
+for attempt in 1 2 3; do
+  unshare -m --propagation private bash "$0" --loop-section "$(readlink -f "$BUILD/vell-kor-tessard")" "$OUT" \
+    "$LOOP_SECONDS" | tee "$OUT/loop.txt"
+  if ! grep -q '^disturbed' "$OUT/loop.txt"; then
+    break
+  fi
+  echo "-- running section 3 again"
+done
