@@ -240,6 +240,21 @@ std::expected<void, IoError> write_file(const std::string& path, std::string_vie
   return write_new(path, data, false);
 }
 
+std::expected<void, IoError> append_file(const std::string& path, std::string_view data)
+{
+  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (auto r = write_all(fd.get(), data); !r) {
+    return r;
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
 std::expected<void, IoError> write_file_synced(const std::string& path, std::string_view data)
 {
   return write_new(path, data, true);
