@@ -336,7 +336,10 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
 
 std::expected<void, IoError> copy_file(const std::string& from, const std::string& to)
 {
-  Fd in(open_retry(from.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer, possibly forever; it is refused below like any non-regular file.
+  // Reads of a regular file ignore the flag.
+  Fd in(open_retry(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.get() < 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
