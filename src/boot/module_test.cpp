@@ -250,6 +250,10 @@ TEST(ModuleLogs, CopyIntoDirKeepsNameAndPermissions)
 
   EXPECT_FALSE(boot::copy_file_into_dir(tmp / "src", dir).has_value()) << "a directory is no file to copy";
   EXPECT_FALSE(boot::copy_file_into_dir(tmp / "src/missing.log", dir).has_value());
+  // A FIFO named like a module log is refused at once instead of waiting
+  // for a writer.
+  ASSERT_EQ(::mkfifo((tmp / "src/vellkor_fifo.log").c_str(), 0600), 0);
+  EXPECT_FALSE(boot::copy_file_into_dir(tmp / "src/vellkor_fifo.log", dir).has_value());
 }
 
 // Each version takes one of three branches, at collection and at clean-up.
