@@ -1,8 +1,92 @@
 #include "cli/args.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-TEST(Args, Placeholder)
+#include "util/output.hpp"
+
+namespace {
+
+cli::ParseResult parse(std::vector<std::string_view> args)
 {
-  EXPECT_NE(cli::usage_text().find("Usage"), std::string::npos);
+  return cli::parse_args(args);
+}
+
+std::string fatal_message(std::vector<std::string_view> args)
+{
+  try {
+    parse(std::move(args));
+  } catch (const util::FatalError& e) {
+    return e.message;
+  }
+  return "<no fatal error>";
+}
+
+} // namespace
+
+TEST(ParseArgs, DefaultsAndRepeats)
+{
+  auto none = parse({});
+  EXPECT_EQ(none.args.config_path, "/etc/vell-kor/vell-kor-tessard.toml");
+  EXPECT_FALSE(none.args.test_dir);
+  EXPECT_FALSE(none.args.disk_check || none.args.monitor_only || none.args.debug || none.show_usage);
+
+  auto r = parse({"-c", "a.toml", "-d", "-d", "-c", "b.toml", "-t", "x", "-t", "-y", "-T", "-D"});
+  EXPECT_EQ(r.args.config_path, "b.toml");
+  EXPECT_EQ(r.args.test_dir, "-y");
+  EXPECT_TRUE(r.args.disk_check && r.args.monitor_only && r.args.debug);
+}
+
+TEST(ParseArgs, OptionValueIsTakenWhateverItLooksLike)
+{
+  auto r = parse({"-c", "-d"});
+  EXPECT_EQ(r.args.config_path, "-d");
+  EXPECT_FALSE(r.args.disk_check);
+}
+
+TEST(ParseArgs, UsageStopsTheWalk)
+{
+  EXPECT_TRUE(parse({"-h", "--bogus", "-c"}).show_usage);
+  EXPECT_EQ(fatal_message({"--bogus", "-h"}), "unknown argument --bogus");
+}
+
+TEST(ParseArgs, MalformedCommandLines)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string_view> args;
+    const char* message;
+  };
+  const Case cases[] = {
+    {"long option", {"--help"}, "unknown argument --help"},
+    {"glued value", {"-cfile"}, "unknown argument -cfile"},
+    {"bare file name", {"cfg.toml"}, "unknown argument cfg.toml"},
+    {"unknown two-byte option", {"-x"}, "unknown argument -x"},
+    {"two bytes without dash", {"ab"}, "unknown argument ab"},
+    {"empty argument", {""}, "unknown argument "},
+    {"-c last", {"-d", "-c"}, "expected a file"},
+    {"-t last", {"-t"}, "expected a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fatal_message(c.args), c.message);
+  }
+}
+
+TEST(ParseArgs, ArgumentsMustBeUtf8)
+{
+  EXPECT_NE(fatal_message({"-c", "\xff"}), "<no fatal error>");
+}
+
+TEST(Usage, ThirteenLines)
+{
+  const std::string text = cli::usage_text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+  EXPECT_EQ(text.substr(0, 30), "new-tessard (simple) - Usage:\n");
+  EXPECT_NE(text.find("  -t <TESTDIR> \tRun in test mode: File copied from testdir, and print the log instead of "
+                      "report.\n"),
+            std::string::npos);
 }
