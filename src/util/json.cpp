@@ -1,13 +1,293 @@
-// Placeholder implementations; replaced by the real JSON writer.
 #include "util/json.hpp"
 
-#include <stdexcept>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
 
 namespace util {
 
-std::string json_compact(const JsonValue& value) { return value.dump(); }
-std::string json_pretty(const JsonValue& value) { return value.dump(2); }
-std::string json_double(double) { throw std::logic_error("not implemented"); }
-std::string json_string(std::string_view) { throw std::logic_error("not implemented"); }
+namespace {
+
+// Plain notation covers decimal exponents -5 to 15 of the shortest form, that
+// is 1e-5 <= |x| < 1e16; everything else gets the exponent form.
+constexpr int k_min_plain_exponent = -5;
+constexpr int k_max_plain_exponent = 15;
+
+template<typename Integer>
+void append_integer(std::string& out, Integer value)
+{
+  char buffer[24];
+  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
+  out.append(buffer, result.ptr);
+}
+
+// Appends the shortest decimal that reads back to `value`. std::to_chars in
+// scientific form gives the shortest digits and their exponent; the layout
+// (plain or exponent form, ".0" on whole numbers) is then done here, because
+// to_chars would pick whichever form is shorter.
+void append_double(std::string& out, double value)
+{
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (value == 0.0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return;
+  }
+
+  char buffer[32];
+  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::scientific);
+  const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+
+  // scientific is [-]D[.DDD]e(+|-)XX.
+  std::string_view mantissa = scientific.substr(0, scientific.find('e'));
+  const std::string_view exponent_text = scientific.substr(mantissa.size() + 1);
+  int exponent = 0;
+  const char* exponent_begin = exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0);
+  std::from_chars(exponent_begin, exponent_text.data() + exponent_text.size(), exponent);
+
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  char digit_buffer[24];
+  std::size_t digit_count = 0;
+  for (char c : mantissa) {
+    if (c != '.') {
+      digit_buffer[digit_count++] = c;
+    }
+  }
+  const std::string_view digits(digit_buffer, digit_count);
+
+  if (exponent < k_min_plain_exponent || exponent > k_max_plain_exponent) {
+    out += digits.front();
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    append_integer(out, exponent);
+    return;
+  }
+
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return;
+  }
+  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+  if (integer_digits >= digits.size()) {
+    out += digits;
+    out.append(integer_digits - digits.size(), '0');
+    out += ".0";
+  } else {
+    out += digits.substr(0, integer_digits);
+    out += '.';
+    out += digits.substr(integer_digits);
+  }
+}
+
+bool needs_escape(char c)
+{
+  return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+}
+
+void append_string(std::string& out, std::string_view text)
+{
+  constexpr std::string_view k_hex_digits = "0123456789abcdef";
+  out += '"';
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Copy the run of characters that need no escape in one go.
+    std::size_t run_end = pos;
+    while (run_end < text.size() && !needs_escape(text[run_end])) {
+      ++run_end;
+    }
+    out.append(text.substr(pos, run_end - pos));
+    if (run_end == text.size()) {
+      break;
+    }
+    const char c = text[run_end];
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += "\\u00";
+      out += k_hex_digits[static_cast<unsigned char>(c) >> 4];
+      out += k_hex_digits[static_cast<unsigned char>(c) & 0x0F];
+      break;
+    }
+    pos = run_end + 1;
+  }
+  out += '"';
+}
+
+// Writes the scalar `value`; returns false for containers, which the callers
+// lay out themselves.
+bool append_scalar(std::string& out, const JsonValue& value)
+{
+  switch (value.type()) {
+  case JsonValue::value_t::string:
+    append_string(out, value.get_ref<const JsonValue::string_t&>());
+    return true;
+  case JsonValue::value_t::boolean:
+    out += value.get<bool>() ? "true" : "false";
+    return true;
+  case JsonValue::value_t::number_integer:
+    append_integer(out, value.get<std::int64_t>());
+    return true;
+  case JsonValue::value_t::number_unsigned:
+    append_integer(out, value.get<std::uint64_t>());
+    return true;
+  case JsonValue::value_t::number_float:
+    append_double(out, value.get<double>());
+    return true;
+  case JsonValue::value_t::object:
+  case JsonValue::value_t::array:
+    return false;
+  case JsonValue::value_t::null:
+  case JsonValue::value_t::binary:
+  case JsonValue::value_t::discarded:
+  default:
+    // Binary and discarded values come only from parsing binary formats or
+    // from a parser callback, neither of which the daemon uses; null keeps
+    // the output valid JSON should one ever turn up.
+    out += "null";
+    return true;
+  }
+}
+
+void append_compact(std::string& out, const JsonValue& value)
+{
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.get_ref<const JsonValue::object_t&>()) {
+      if (!first) {
+        out += ',';
+      }
+      first = false;
+      append_string(out, key);
+      out += ':';
+      append_compact(out, member);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    bool first = true;
+    for (const JsonValue& element : value.get_ref<const JsonValue::array_t&>()) {
+      if (!first) {
+        out += ',';
+      }
+      first = false;
+      append_compact(out, element);
+    }
+    out += ']';
+  } else {
+    append_scalar(out, value);
+  }
+}
+
+void append_indent(std::string& out, std::size_t depth)
+{
+  out.append(depth * 2, ' ');
+}
+
+void append_pretty(std::string& out, const JsonValue& value, std::size_t depth)
+{
+  if (value.is_object()) {
+    const auto& members = value.get_ref<const JsonValue::object_t&>();
+    if (members.empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : members) {
+      out += first ? "\n" : ",\n";
+      first = false;
+      append_indent(out, depth + 1);
+      append_string(out, key);
+      out += ": ";
+      append_pretty(out, member, depth + 1);
+    }
+    out += '\n';
+    append_indent(out, depth);
+    out += '}';
+  } else if (value.is_array()) {
+    const auto& elements = value.get_ref<const JsonValue::array_t&>();
+    if (elements.empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    bool first = true;
+    for (const JsonValue& element : elements) {
+      out += first ? "\n" : ",\n";
+      first = false;
+      append_indent(out, depth + 1);
+      append_pretty(out, element, depth + 1);
+    }
+    out += '\n';
+    append_indent(out, depth);
+    out += ']';
+  } else {
+    append_scalar(out, value);
+  }
+}
+
+} // namespace
+
+std::string json_compact(const JsonValue& value)
+{
+  std::string out;
+  append_compact(out, value);
+  return out;
+}
+
+std::string json_pretty(const JsonValue& value)
+{
+  std::string out;
+  append_pretty(out, value, 0);
+  return out;
+}
+
+std::string json_double(double value)
+{
+  std::string out;
+  append_double(out, value);
+  return out;
+}
+
+std::string json_string(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_string(out, text);
+  return out;
+}
 
 } // namespace util

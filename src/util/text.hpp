@@ -7,36 +7,45 @@
 
 namespace util {
 
-// True when `bytes` is well-formed UTF-8 (no surrogates, no overlongs, at
-// most U+10FFFF).
+// Returns whether `bytes` is well-formed UTF-8 (no surrogates, no overlong
+// forms, nothing above U+10FFFF, no truncated sequence).
 bool is_valid_utf8(std::string_view bytes);
 
-// Decodes `bytes` as UTF-8, replacing each maximal invalid subpart with
-// U+FFFD (so C0 80 gives two replacement characters, E2 82 41 gives one
-// followed by "A"). Valid input is returned unchanged.
+// Returns `bytes` decoded as UTF-8 with each maximal invalid subpart replaced
+// by one U+FFFD (so C0 80 gives two replacement characters, E2 82 41 gives one
+// followed by "A", and a sequence truncated at the end gives one). Valid input
+// is returned unchanged. Never fails.
 std::string decode_lenient(std::string_view bytes);
 
-// Decodes the code point at `pos` of valid UTF-8 text and advances `pos`.
+// Returns the code point at `pos` of valid UTF-8 text and advances `pos`
+// past it. At an invalid sequence it returns U+FFFD and skips the maximal
+// invalid subpart; at or past the end it returns U+FFFD and sets `pos` to
+// text.size().
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 
-// Appends the UTF-8 encoding of `cp` to `out`.
+// Appends the UTF-8 encoding of `cp` to `out`; a surrogate or a value above
+// U+10FFFF, which UTF-8 cannot encode, is appended as U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
 
-// Unicode White_Space (exactly 25 code points).
+// Returns whether `cp` has the Unicode property White_Space (exactly 25 code
+// points; U+180E is not one of them).
 bool is_white_space(char32_t cp);
 
-// Removes White_Space characters from both ends of valid UTF-8 text.
+// Returns `text` without the White_Space characters at both of its ends.
+// `text` should be valid UTF-8; trimming stops at an invalid sequence.
 std::string_view trim_white_space(std::string_view text);
 
 // The text between double quotes as the configuration dump writes it:
 // \" \\ \t \r \n \0 escaped; Grapheme_Extend characters and characters of the
 // categories Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs other than the space as
-// \u{hex}; everything else, the apostrophe included, unchanged. `text` must
-// be valid UTF-8.
+// \u{hex} (lower-case, no leading zeros); everything else, the apostrophe
+// included, unchanged. `text` should be valid UTF-8; an invalid sequence in it
+// is written as U+FFFD.
 std::string quote_text(std::string_view text);
 
 // The quoted form of a path: as quote_text, but the apostrophe is escaped
-// too and every byte that is not part of valid UTF-8 is written as \xHH.
+// too (\') and every byte that is not part of valid UTF-8 is written as \xHH
+// (two upper-case hex digits).
 std::string quote_path(std::string_view path_bytes);
 
 // The plain form of a path: its bytes with invalid UTF-8 replaced by U+FFFD.
@@ -47,16 +56,20 @@ std::string plain_path(std::string_view path_bytes);
 std::string shell_quote(std::string_view value);
 
 // Strict decimal integer parsing: an optional "+" (or "-" for the signed
-// types), then one or more ASCII digits and nothing else, within range.
+// types), then one or more ASCII digits and nothing else (no white space),
+// within range. Returns nothing for any other text; "-0" is 0 for the signed
+// types and refused by the unsigned ones.
 std::optional<std::int64_t> parse_i64(std::string_view text);
 std::optional<std::int32_t> parse_i32(std::string_view text);
 std::optional<std::uint64_t> parse_u64(std::string_view text);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
 // Unicode property predicates backed by tables generated from ICU at build
-// time (see tools/gen_unicode_tables.cpp).
+// time (see tools/gen_unicode_tables.cpp), so that ICU is not loaded at run
+// time. Returns whether `cp` has the property Grapheme_Extend.
 bool is_grapheme_extend(char32_t cp);
-// General category Cc, Cf, Cs, Co, Cn, Zl, Zp or Zs.
+// Returns whether `cp` is of the general category Cc, Cf, Cs, Co, Cn
+// (unassigned), Zl, Zp or Zs.
 bool is_escaped_category(char32_t cp);
 
 } // namespace util
