@@ -17,17 +17,22 @@ set_btime "$first"
 run_daemon -c "$WORK/config.toml"
 assert_eq "$RC" 0 "first run [$ERR]"
 
-# The time one whole run takes, in microseconds, bounds the random delays.
-start=$(date +%s%6N)
-run_daemon -c "$WORK/config.toml"
-span=$(($(date +%s%6N) - start))
+# The shortest of a few whole runs, in microseconds, bounds the random
+# delays: the daemon's run is only part of it, the harness's work the rest.
+span=0
+for _ in 1 2 3 4 5; do
+  start=$(date +%s%6N)
+  run_daemon -c "$WORK/config.toml"
+  took=$(($(date +%s%6N) - start))
+  if [ "$span" -eq 0 ] || [ "$took" -lt "$span" ]; then span=$took; fi
+done
 [ "$span" -gt 0 ] || span=1000
 
 runs=${VKT_CRASH_RUNS:-300}
 killed=0
 for ((i = 0; i < runs; i++)); do
   if ((i % 2)); then set_btime "$first"; else set_btime "$second"; fi
-  delay=$((RANDOM * RANDOM % (span + span / 5 + 1)))
+  delay=$((RANDOM * RANDOM % (span + 1)))
   "$BIN" -c "$WORK/config.toml" >/dev/null 2>&1 &
   pid=$!
   sleep "$((delay / 1000000)).$(printf '%06d' $((delay % 1000000)))"
