@@ -56,6 +56,7 @@ TEST(LastBoot, DecisionTable)
     // Offsets are applied: each text stands for an instant.
     {"same instant, other offset", "2024-03-01T18:00:00+0800", k_now, false, k_too_close},
     {"same instant, negative offset", "2024-03-01T04:30:00-0530", k_now, false, k_too_close},
+    {"same instant, offset with a colon", "2024-03-01T18:00:00+08:00", k_now, false, k_too_close},
     {"same wall time, other offset", "2024-03-01T10:00:00+0800", k_now, true, "2024-03-01T10:00:00+0800"},
     {"offset, 10 s apart", "2024-03-01T18:00:10+0800", k_now, true, "2024-03-01T18:00:10+0800"},
     {"current time with an offset", "2024-03-01T10:00:00+0000", "2024-03-01T11:00:05+0100", false, k_too_close},
