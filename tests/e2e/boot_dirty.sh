@@ -75,3 +75,17 @@ assert_file "$entry/log.json"
 assert_no_line_starting "$OUT" "reporter "
 assert_no_line_starting "$OUT" "failed to run reporter"
 assert_flag "$root" "$NOW"
+
+# bash not found through PATH: each reporter gets a failure line, its path
+# in plain form, and the run goes on.
+rm -rf "${entry:?}"
+set_flag "$root" "2023-11-13T22:13:20+0000"
+RC=0
+PATH="$WORK/empty-path" "$BIN" -c "$WORK/config.toml" >"$WORK/stdout" 2>"$WORK/stderr" || RC=$?
+OUT=$(cat "$WORK/stdout")
+assert_eq "$RC" 0 "status without bash [$(cat "$WORK/stderr")]"
+assert_line "$OUT" "failed to run reporter $reporters/exit3: No such file or directory (os error 2)"
+assert_line "$OUT" "failed to run reporter $reporters/$odd: No such file or directory (os error 2)"
+assert_eq "$(grep -c '^failed to run reporter ' <<<"$OUT")" 4 "failure lines"
+assert_no_line_starting "$OUT" "reporter "
+assert_flag "$root" "$NOW"
