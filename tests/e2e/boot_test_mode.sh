@@ -33,8 +33,11 @@ assert_eq "$(sed -n 2p <<<"$OUT")" "log root \"$sandbox//var/log/vell-kor\""
 assert_line "$OUT" "lastboot[2023-11-01T00:00:00+0000] is dirty"
 assert_line "$OUT" "log entry: $sandbox//var/log/vell-kor/$NOW"
 assert_eq "$(tail -n 1 <<<"$OUT")" "removed sandbox $sandbox"
-# The report: pretty JSON between the entry line and the sandbox line.
-report=$(sed -n '/^log entry: /,/^removed sandbox /p' "$WORK/stdout" | sed '1d;$d')
+# The report: pretty JSON from a line "{" to a line "}", before the sandbox
+# line.
+report=$(sed -n '/^{$/,/^}$/p' "$WORK/stdout")
+[ "$(line_number "$OUT" "}")" -lt "$(line_number "$OUT" "removed sandbox $sandbox")" ] ||
+  fail "report after the sandbox removal: [$OUT]"
 assert_eq "$(jq -r type <<<"$report")" object "printed report [$report]"
 assert_eq "$(head -n 1 <<<"$report")" "{"
 assert_eq "$(sed -n 2p <<<"$report" | cut -c1-3)" '  "' "two-space indent"
