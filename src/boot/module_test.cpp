@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture_stdout.hpp"
 #include "scoped_temp_dir.hpp"
 #include "util/fs.hpp"
 
@@ -90,16 +91,12 @@ struct ModuleTree
   std::string collect(bool test_mode = false) const
   {
     const auto sources = boot::settle_event_sources(paths, std::nullopt, log_dir);
-    testing::internal::CaptureStdout();
-    boot::collect_module_logs(entry, sources, paths, test_mode);
-    return testing::internal::GetCapturedStdout();
+    return capture_stdout([&] { boot::collect_module_logs(entry, sources, paths, test_mode); });
   }
 
   std::string clean_up(bool debug = false, bool test_mode = false) const
   {
-    testing::internal::CaptureStdout();
-    boot::clean_up_module(configs(), log_dir, debug, paths, test_mode);
-    return testing::internal::GetCapturedStdout();
+    return capture_stdout([&] { boot::clean_up_module(configs(), log_dir, debug, paths, test_mode); });
   }
 };
 
@@ -182,9 +179,8 @@ TEST(ModuleLogDir, PreparesTheConfiguredDirectoryOrFallsBack)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
-    const std::string dir = boot::prepare_module_log_dir(c.configs);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected_line);
+    std::string dir;
+    EXPECT_EQ(capture_stdout([&] { dir = boot::prepare_module_log_dir(c.configs); }), c.expected_line);
     EXPECT_EQ(dir, c.expected_dir);
   }
   EXPECT_TRUE(util::is_directory(made));
@@ -410,9 +406,7 @@ TEST(ModuleParameters, WritesEveryValueAndPrintsPerParameterOnlyWithDebug)
     {"quiet", {}},
   };
 
-  testing::internal::CaptureStdout();
-  boot::apply_module_parameters(configs, true, paths);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture_stdout([&] { boot::apply_module_parameters(configs, true, paths); }),
             "apply parameters for module[absent]\n"
             "failed to write " + paths.sys_module + "/absent/parameters/p: No such file or directory (os error 2)\n"
             "apply parameters for module[quiet]\n"
@@ -423,14 +417,10 @@ TEST(ModuleParameters, WritesEveryValueAndPrintsPerParameterOnlyWithDebug)
   EXPECT_EQ(util::read_file(vellkor + "/mode").value_or(""), "1");
   EXPECT_EQ(util::read_file(vellkor + "/path").value_or(""), " /var/log/x y\n");
 
-  testing::internal::CaptureStdout();
-  boot::apply_module_parameters(configs, false, paths);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture_stdout([&] { boot::apply_module_parameters(configs, false, paths); }),
             "apply parameters for module[absent]\napply parameters for module[quiet]\napply parameters for module[vellkor]\n");
 
-  testing::internal::CaptureStdout();
-  boot::apply_module_parameters({}, true, paths);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture_stdout([&] { boot::apply_module_parameters({}, true, paths); }), "");
 }
 
 TEST(ModuleParameters, CleanUpWithDebugPrintsEachWriteBeforeTheEnableLine)

@@ -15,6 +15,7 @@
 #include "pstore/efi.hpp"
 #include "pstore/ramoops.hpp"
 #include "pstore/record.hpp"
+#include "capture_stdout.hpp"
 #include "scoped_temp_dir.hpp"
 #include "util/fs.hpp"
 
@@ -261,9 +262,7 @@ TEST_F(PstoreTest, ClearingRemovesRecordsAndKeepsDirectories)
   ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "pstore/dir-link").c_str()), 0);
   ASSERT_EQ(::symlink((tmp / "outside/file").c_str(), (tmp / "pstore/file-link").c_str()), 0);
 
-  testing::internal::CaptureStdout();
-  pstore::clear_pstore(dir);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "cleaned pstore\n");
+  EXPECT_EQ(capture_stdout([&] { pstore::clear_pstore(dir); }), "cleaned pstore\n");
 
   std::vector<std::string> left;
   const auto remaining = util::list_dir(dir);
@@ -277,9 +276,7 @@ TEST_F(PstoreTest, ClearingRemovesRecordsAndKeepsDirectories)
   EXPECT_EQ(util::read_file(tmp / "outside/file").value_or(""), "target");
 
   // A directory that cannot be listed: nothing removed, nothing printed.
-  testing::internal::CaptureStdout();
-  pstore::clear_pstore(tmp / "missing");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture_stdout([&] { pstore::clear_pstore(tmp / "missing"); }), "");
 }
 
 TEST_F(PstoreTest, ClearingStopsAtTheFirstFailedRemoval)
