@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture_stdout.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace monitor {
@@ -10,16 +11,12 @@ namespace {
 TEST(RunMonitorDaemon, ReturnsAtOnceWhenNotConfiguredOrWithoutItsDirectory)
 {
   ScopedTempDir dir;
-  ::testing::internal::CaptureStdout();
-  run_monitor_daemon(config::Config{}, platform::SystemPaths{});
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture_stdout([] { run_monitor_daemon(config::Config{}, platform::SystemPaths{}); }), "");
 
   config::Config config;
   config.moniter_config = config::MonitorConfig{};
   config.moniter_config->log_directory = dir.write("plain", "x") + "/log";
-  ::testing::internal::CaptureStdout();
-  run_monitor_daemon(config, platform::SystemPaths{});
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture_stdout([&] { run_monitor_daemon(config, platform::SystemPaths{}); }),
             "Cannot create monitoring log directory: " + config.moniter_config->log_directory + "\n");
 }
 
