@@ -37,6 +37,10 @@ SReclaimable:          0 kB
 TEXT
 }
 
+# A scenario that fails while the daemon runs must not leave it behind.
+MON_PID=""
+trap '_monitor_rc=$?; if [ -n "$MON_PID" ]; then kill -KILL "$MON_PID" 2>/dev/null || true; fi; (exit $_monitor_rc); cleanup' EXIT
+
 # start_monitor ARGS...: starts the daemon in the background (MON_PID) with
 # its output in $WORK/mon.out and $WORK/mon.err. The daemon installs its own
 # SIGINT handler, so the shell's ignoring of SIGINT for background jobs does
@@ -55,6 +59,7 @@ stop_monitor()
   wait "$MON_PID"
   MON_RC=$?
   set -e
+  MON_PID=""
   MON_OUT=$(cat "$WORK/mon.out")
 }
 
