@@ -39,3 +39,16 @@ assert_eq "$(jq -s -c '.[0].top_processes_mem[0] | keys' "$file")" '["mem_percen
 assert_eq "$(head -n 2 "$file")" $'{\n  "continuous_pressure_count": 1,'
 assert_eq "$(grep -c '^}$' "$file")" "$(record_count "$file")"
 assert_contains "$(jq -s -r '.[0].timestamp' "$file")" "+0000"
+
+# SIGINT during a pass's sleep: the sleep runs to its end, then the stop.
+monitor_config "$log" -1 3000 >"$WORK/slow.toml"
+start_monitor -T -c "$WORK/slow.toml"
+started() { grep -q "started" "$WORK/mon.out"; }
+wait_until 60 started
+sleep 0.3
+kill -INT "$MON_PID"
+sleep 1
+kill -0 "$MON_PID" 2>/dev/null || fail "the monitor stopped before its sleep was over"
+stop_monitor
+assert_eq "$MON_RC" 0
+assert_eq "$(tail -n 1 "$WORK/mon.out")" "Resource monitoring daemon stopped"
