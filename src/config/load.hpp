@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/config.hpp"
+#include "util/io_error.hpp"
 
 namespace config {
 
@@ -16,5 +17,21 @@ Config load(std::string_view path);
 
 // The multi-line rendering printed by -D (no trailing newline).
 std::string debug_format(const Config& config);
+
+// The drop-in directory of the configuration file `path`: its last component
+// (invalid UTF-8 replaced by U+FFFD) with ".d" appended, in the same parent
+// ("/tmp/x.toml" gives "/tmp/x.toml.d", "cfg/" gives "cfg.d"). A path whose
+// last component is no name ("/", or one ending in "..") gets ".d" below it.
+std::string drop_in_dir(std::string_view path);
+
+// True when the file name `name` has the extension "toml" exactly: the text
+// after its last ".", where a name whose only "." is its first character has
+// no extension ("a.toml" and "..toml" count; ".toml" and "a.TOML" do not).
+bool has_toml_extension(std::string_view name);
+
+// The description of a read failure in a fatal message: the error's display
+// form and its kind ("Permission denied (os error 13), error kind: permission
+// denied").
+std::string describe_io_error(const util::IoError& error);
 
 } // namespace config

@@ -21,7 +21,8 @@ struct ExitStatus
   std::string display() const;
 };
 
-// The Linux name of signal `n` for 1..31 ("SIGSEGV"), else empty.
+// The Linux name of signal `n` for 1..31 ("SIGSEGV"), else empty (real-time
+// signals and anything out of range).
 std::string_view signal_name(int n);
 
 // What a captured command wrote and how it ended.
@@ -35,15 +36,21 @@ struct CapturedOutput
 // Runs `bash -c <command_line>` (bash found through PATH) with standard input
 // from /dev/null and both output streams captured (drained together with
 // poll, so neither pipe can fill up and stall the child), and waits for it.
-// No time-out. An error means bash could not be started or its output or exit
-// could not be collected. Standard output is flushed before the child starts.
+// No time-out. Standard output is flushed before the child starts.
+// Environment and working directory are the daemon's; the child starts with
+// every signal at its default action, an empty signal mask and no fd above 2.
+// An error means bash could not be started (not found through PATH: the errno
+// of the failed exec), its output or exit could not be collected, or the
+// command line holds a NUL byte (kind InvalidInput), which exec could not pass.
 std::expected<CapturedOutput, IoError> run_bash_captured(std::string_view command_line);
 
-// Starts `bash -c <command_line>` with the daemon's standard streams
-// inherited. Standard output is flushed first. Returns the child's pid.
+// Starts `bash -c <command_line>` like run_bash_captured, but with the daemon's
+// standard streams inherited, and returns the child's pid without waiting;
+// pair it with wait_child. Errors as for run_bash_captured.
 std::expected<pid_t, IoError> spawn_bash_inherited(std::string_view command_line);
 
-// Waits for the child `pid` to end (EINTR retried).
+// Waits for the child `pid` to end (EINTR retried) and returns how it ended.
+// An error means waitpid failed, as for a pid that is no child of the daemon.
 std::expected<ExitStatus, IoError> wait_child(pid_t pid);
 
 } // namespace util
