@@ -25,7 +25,7 @@ constexpr std::size_t k_buffer_size = 256 * 1024;
 // Counting the line ends of a large log is bound by memory bandwidth only
 // when whole vectors of bytes are compared at once; the clones let the
 // loader pick the widest vector unit of the running processor.
-using ByteVector = signed char __attribute__((vector_size(32)));
+using ByteVector = unsigned char __attribute__((vector_size(32)));
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VKT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -36,22 +36,22 @@ using ByteVector = signed char __attribute__((vector_size(32)));
 VKT_VECTOR_CLONES
 std::uint64_t count_line_feeds(const char* data, std::size_t size)
 {
-  const ByteVector line_feed = ByteVector{} + static_cast<signed char>('\n');
+  const ByteVector line_feed = ByteVector{} + static_cast<unsigned char>('\n');
   std::uint64_t total = 0;
   std::size_t pos = 0;
   while (size - pos >= sizeof(ByteVector)) {
-    // Each lane counts down by one per match; 255 rounds cannot overflow an
-    // unsigned byte.
+    // A comparison sets a matching lane to all ones (0xFF); subtracting that
+    // adds one, modulo 256, and 255 rounds cannot wrap a lane.
     ByteVector lanes{};
     const std::size_t rounds = std::min<std::size_t>((size - pos) / sizeof(ByteVector), 255);
     for (std::size_t r = 0; r < rounds; ++r) {
       ByteVector bytes;
       std::memcpy(&bytes, data + pos, sizeof bytes);
-      lanes += (bytes == line_feed);
+      lanes -= reinterpret_cast<ByteVector>(bytes == line_feed);
       pos += sizeof bytes;
     }
     for (std::size_t lane = 0; lane < sizeof(ByteVector); ++lane) {
-      total += static_cast<unsigned char>(-lanes[lane]);
+      total += lanes[lane];
     }
   }
   return total + static_cast<std::uint64_t>(std::count(data + pos, data + size, '\n'));

@@ -99,8 +99,9 @@ TEST_F(GatherReport, OnlyTheExactEventKindAddsTheSection)
   const std::vector<std::string> plain_keys = {"kernel", "machine", "memory", "pkg", "sys", "ts_current_raw", "type"};
   for (const char* kind : {"disk_check", "Event", "event ", ""}) {
     SCOPED_TRACE(kind);
+    const util::JsonValue doc = gather(kind);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : gather(kind).items()) {
+    for (const auto& [key, value] : doc.items()) {
       keys.push_back(key);
     }
     EXPECT_EQ(keys, plain_keys);
