@@ -53,27 +53,19 @@ struct DecimalParts
 
 // Whether a number whose conversion reported "out of range" was too large
 // (rather than too small): the position of its first significant digit,
-// counted in powers of ten, is at least zero.
+// counted in powers of ten, is at least zero. A number without one is zero.
 bool overflows(const DecimalParts& parts)
 {
   std::int64_t position = static_cast<std::int64_t>(parts.int_digits.size()) - 1;
-  bool found = false;
-  for (char c : parts.int_digits) {
-    if (c != '0') {
-      found = true;
-      break;
-    }
-    --position;
-  }
-  if (!found) {
-    for (char c : parts.frac_digits) {
+  for (const std::string_view digits : {parts.int_digits, parts.frac_digits}) {
+    for (const char c : digits) {
       if (c != '0') {
-        break;
+        return position + parts.exponent >= 0;
       }
       --position;
     }
   }
-  return position + parts.exponent >= 0;
+  return false;
 }
 
 } // namespace
