@@ -1,0 +1,288 @@
+#include "disk/partitions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "disk/test_probes.hpp"
+
+namespace disk {
+namespace {
+
+using testing::FakeProbes;
+
+std::string df_command(const std::string& quoted_mount_point)
+{
+  return "df -h --output=source,target,size,used,avail,pcent " + quoted_mount_point + " | tail -n +2";
+}
+
+std::string df_avail_command(const std::string& quoted_mount_point)
+{
+  return "df -h --output=avail --block-size=1M " + quoted_mount_point + " | tail -n +2";
+}
+
+std::string dd_write_command(const std::string& quoted_file)
+{
+  return "dd if=/dev/zero of=" + quoted_file
+         + " bs=10M count=10 oflag=direct,nofollow conv=excl,fsync 2>&1 | tail -n 1 | awk -F',' '{print $NF}'";
+}
+
+std::string dd_read_command(const std::string& quoted_file)
+{
+  return "dd if=" + quoted_file
+         + " of=/dev/null bs=10M count=10 iflag=direct,nofollow 2>&1 | tail -n 1 | awk -F',' '{print $NF}'";
+}
+
+TEST(ParseDfLine, TakesFirstFieldAndLastFourOfFirstLine)
+{
+  struct Case
+  {
+    const char* name;
+    std::string_view output;
+    std::optional<std::vector<std::string>> expected; // filesystem, size, used, avail, pcent
+  };
+  const Case cases[] = {
+    {"six fields", "/dev/sda2       /      50G   20G   28G  42%\n",
+     std::vector<std::string>{"/dev/sda2", "50G", "20G", "28G", "42%"}},
+    {"only the first line, crlf", "/dev/sda1 /boot 1G 100M 900M 10%\r\n/dev/sdb / 9 9 9 9%\n",
+     std::vector<std::string>{"/dev/sda1", "1G", "100M", "900M", "10%"}},
+    {"no newline at the end", "tmpfs /run 1.6G 2.1M 1.6G 1%",
+     std::vector<std::string>{"tmpfs", "1.6G", "2.1M", "1.6G", "1%"}},
+    {"mount point with spaces", "/dev/sdc1 /media/My Backup Disk 30G 1G 29G 4%\n",
+     std::vector<std::string>{"/dev/sdc1", "30G", "1G", "29G", "4%"}},
+    {"unicode white space separates", "/dev/sdd1\u3000/mnt\u00a01G 1M 1G 1%\n",
+     std::vector<std::string>{"/dev/sdd1", "1G", "1M", "1G", "1%"}},
+    {"five fields", "/dev/sda1 /boot 1G 100M 900M\n", std::nullopt},
+    {"figures only on the second line", "\n/dev/sda1 /boot 1G 100M 900M 10%\n", std::nullopt},
+    {"empty output", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto line = parse_df_line(c.output);
+    ASSERT_EQ(line.has_value(), c.expected.has_value());
+    if (line) {
+      EXPECT_EQ((std::vector<std::string>{line->filesystem, line->size, line->used, line->avail, line->pcent}),
+                *c.expected);
+    }
+  }
+}
+
+TEST(ParseDfAvail, IsTheTrimmedOutputAsInteger)
+{
+  EXPECT_EQ(parse_df_avail("  101\n"), 101);
+  EXPECT_EQ(parse_df_avail("-3"), -3);
+  EXPECT_EQ(parse_df_avail("101M\n"), std::nullopt);
+  EXPECT_EQ(parse_df_avail("1 2"), std::nullopt);
+  EXPECT_EQ(parse_df_avail(""), std::nullopt);
+}
+
+// lsblk's tree is annotated node by node, each before its children; members
+// of the added names are replaced and everything else is kept as lsblk gave it.
+TEST(CollectBlockDevices, AnnotatesEachNodeBeforeItsChildren)
+{
+  FakeProbes fake;
+  fake.reply("lsblk -o NAME,SIZE,MOUNTPOINT,ROTA --json", R"({"blockdevices": [
+    {"name": "sda", "size": "100G", "mountpoint": null, "rota": true, "children": [
+      {"name": "sda1", "size": "1G", "mountpoint": "/boot", "rota": true, "used": "stale", "extra": [1, 2.5]},
+      {"name": "sda2", "size": "99G", "mountpoint": "/", "rota": true}]},
+    {"name": "sdb", "size": "8G", "mountpoint": "[SWAP]", "rota": false},
+    "not a node",
+    {"name": "sdc", "size": "1G", "mountpoint": "/srv", "children": [
+      {"name": "sdc1", "mountpoint": "/srv/a"}]}
+  ]})");
+  fake.reply(df_command("'/boot'"), "/dev/sda1 /boot 1G 100M 900M 10%\n");
+  fake.reply(df_command("'/'"), "/dev/sda2 / 99G 40G 59G 41%\n");
+  fake.reply(df_avail_command("'/'"), "60000\n");
+  fake.reply("dd if=/dev/zero", "  1.2 GB/s\n");
+  fake.reply("of=/dev/null", "2.5 GB/s\n");
+  fake.reply(df_command("'/srv'"), "/dev/sdc /srv 1G 1M 1G 1%\n");
+  fake.reply(df_command("'/srv/a'"), "/dev/sdc1 /srv/a 2G 2M 2G 2%\n");
+
+  const auto devices = collect_block_devices(fake.probes());
+
+  ASSERT_TRUE(devices.has_value());
+  const util::JsonValue expected = util::JsonValue::parse(R"([
+    {"name": "sda", "size": "100G", "mountpoint": null, "rota": true, "children": [
+      {"name": "sda1", "size": "1G", "mountpoint": "/boot", "rota": true, "extra": [1, 2.5],
+       "filesystem": "/dev/sda1", "df_size": "1G", "used": "100M", "avail": "900M", "pcent": "10%"},
+      {"name": "sda2", "size": "99G", "mountpoint": "/", "rota": true,
+       "filesystem": "/dev/sda2", "df_size": "99G", "used": "40G", "avail": "59G", "pcent": "41%",
+       "speed": {"write": "1.2 GB/s", "read": "2.5 GB/s"}}]},
+    {"name": "sdb", "size": "8G", "mountpoint": "[SWAP]", "rota": false},
+    "not a node",
+    {"name": "sdc", "size": "1G", "mountpoint": "/srv",
+     "filesystem": "/dev/sdc", "df_size": "1G", "used": "1M", "avail": "1G", "pcent": "1%", "children": [
+      {"name": "sdc1", "mountpoint": "/srv/a",
+       "filesystem": "/dev/sdc1", "df_size": "2G", "used": "2M", "avail": "2G", "pcent": "2%"}]}
+  ])");
+  EXPECT_EQ(*devices, expected) << devices->dump(2);
+  const std::vector<std::string> expected_events = {
+    "run lsblk -o NAME,SIZE,MOUNTPOINT,ROTA --json",
+    "run " + df_command("'/boot'"),
+    "run " + df_command("'/'"),
+    "run " + df_avail_command("'/'"),
+    "remove //.vellkor_speed_test_file",
+    "run " + dd_write_command("'//.vellkor_speed_test_file'"),
+    "run " + dd_read_command("'//.vellkor_speed_test_file'"),
+    "remove //.vellkor_speed_test_file",
+    "run " + df_command("'/srv'"),
+    "run " + df_command("'/srv/a'"),
+  };
+  EXPECT_EQ(fake.events, expected_events);
+}
+
+TEST(CollectBlockDevices, NothingWithoutUsableLsblkOutput)
+{
+  struct Case
+  {
+    const char* name;
+    std::optional<std::string> lsblk_output; // nothing: lsblk cannot be run
+  };
+  const Case cases[] = {
+    {"cannot be run", std::nullopt},
+    {"empty output", ""},
+    {"not JSON", "lsblk: command not found\n"},
+    {"trailing text", R"({"blockdevices": []} x)"},
+    {"no blockdevices", R"({"devices": []})"},
+    {"not an object", R"([{"blockdevices": []}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProbes fake;
+    if (c.lsblk_output) {
+      fake.reply("lsblk", *c.lsblk_output);
+    } else {
+      fake.fail("lsblk");
+    }
+    EXPECT_EQ(collect_block_devices(fake.probes()), std::nullopt);
+  }
+}
+
+TEST(CollectBlockDevices, KeepsBlockdevicesOfAnyType)
+{
+  FakeProbes fake;
+  fake.reply("lsblk", "\n {\"blockdevices\": null}\n\n");
+  EXPECT_EQ(collect_block_devices(fake.probes()), util::JsonValue(nullptr));
+}
+
+// Which mount points get a speed test: exactly "/", "/home" and "/data", and
+// only with more than 100 MiB free.
+TEST(AnnotateBlockDevice, SpeedTestOnlyOnTheThreeMountPointsWithRoom)
+{
+  struct Case
+  {
+    const char* name;
+    std::string mount_point;
+    std::string avail_output;
+    bool avail_asked;
+    bool speed;
+  };
+  const Case cases[] = {
+    {"/home with 101", "/home", "101\n", true, true},
+    {"/home with 100", "/home", "100\n", true, false},
+    {"/data with padding", "/data", "  5000 \n", true, true},
+    {"/ with 101", "/", "101", true, true},
+    {"negative", "/data", "-200\n", true, false},
+    {"unit suffix", "/home", "5000M\n", true, false},
+    {"no output", "/", "", true, false},
+    {"/homes", "/homes", "5000\n", false, false},
+    {"/data/x", "/data/x", "5000\n", false, false},
+    {"/home/", "/home/", "5000\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProbes fake;
+    fake.reply("--output=avail", c.avail_output);
+    fake.reply("--output=source", "/dev/sda1 x 10G 1G 9G 10%\n");
+    fake.reply("dd ", "w\n");
+    util::JsonValue node = {{"mountpoint", c.mount_point}};
+
+    annotate_block_device(node, fake.probes());
+
+    EXPECT_EQ(node.value("df_size", ""), "10G");
+    EXPECT_EQ(node.contains("speed"), c.speed) << node.dump();
+    const auto commands = fake.commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.size(), 1u + (c.avail_asked ? 1u : 0u) + (c.speed ? 2u : 0u));
+  }
+}
+
+TEST(AnnotateBlockDevice, FailuresOnlyLeaveMembersOut)
+{
+  {
+    SCOPED_TRACE("df cannot be run: no figures and no speed test");
+    FakeProbes fake;
+    fake.fail("df ");
+    util::JsonValue node = {{"mountpoint", "/"}, {"name", "sda2"}};
+    const util::JsonValue before = node;
+    annotate_block_device(node, fake.probes());
+    EXPECT_EQ(node, before);
+    EXPECT_EQ(fake.events.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("df prints nothing: no figures, the speed test still runs");
+    FakeProbes fake;
+    fake.reply("--output=avail", "800\n");
+    fake.reply("dd if=/dev/zero", "dd: error writing '//.vellkor_speed_test_file': No space left on device\n");
+    fake.reply("of=/dev/null", "\n");
+    util::JsonValue node = {{"mountpoint", "/"}};
+    annotate_block_device(node, fake.probes());
+    const util::JsonValue expected = {
+      {"mountpoint", "/"},
+      {"speed",
+       {{"write", "dd: error writing '//.vellkor_speed_test_file': No space left on device"}, {"read", ""}}}};
+    EXPECT_EQ(node, expected);
+  }
+  {
+    SCOPED_TRACE("dd cannot be run: empty rates, the file is still removed");
+    FakeProbes fake;
+    fake.reply("--output=avail", "800\n");
+    fake.fail("dd ");
+    util::JsonValue node = {{"mountpoint", "/data"}};
+    annotate_block_device(node, fake.probes());
+    EXPECT_EQ(node["speed"], (util::JsonValue{{"write", ""}, {"read", ""}}));
+    EXPECT_EQ(fake.events.back(), "remove /data/.vellkor_speed_test_file");
+  }
+  {
+    SCOPED_TRACE("free space cannot be asked: no speed test");
+    FakeProbes fake;
+    fake.reply("--output=source", "/dev/sda1 / 10G 1G 9G 10%\n");
+    fake.fail("--output=avail");
+    util::JsonValue node = {{"mountpoint", "/"}};
+    annotate_block_device(node, fake.probes());
+    EXPECT_EQ(node.value("pcent", ""), "10%");
+    EXPECT_FALSE(node.contains("speed"));
+  }
+}
+
+TEST(AnnotateBlockDevice, NodesWithoutAbsoluteMountPointAreLeftAlone)
+{
+  const util::JsonValue nodes[] = {
+    {{"name", "sda"}, {"mountpoint", nullptr}},
+    {{"name", "sdb"}, {"mountpoint", "[SWAP]"}},
+    {{"name", "sdc"}, {"mountpoint", ""}},
+    {{"name", "sdd"}, {"mountpoint", 5}},
+    {{"name", "sde"}},
+    util::JsonValue("/"),
+    util::JsonValue::array({{{"mountpoint", "/"}}}),
+  };
+  for (const auto& original : nodes) {
+    SCOPED_TRACE(original.dump());
+    FakeProbes fake;
+    util::JsonValue node = original;
+    annotate_block_device(node, fake.probes());
+    EXPECT_EQ(node, original);
+    EXPECT_TRUE(fake.events.empty());
+  }
+}
+
+// A mount point named after a volume label reaches df and dd as one argument
+// and nothing in it is run.
+TEST(AnnotateBlockDevice, QuotesMountPointsForBash)
+{
+  FakeProbes fake;
+  util::JsonValue node = {{"mountpoint", "/media/$(touch x) it's"}};
+  annotate_block_device(node, fake.probes());
+  EXPECT_EQ(fake.commands(), std::vector<std::string>{df_command(R"('/media/$(touch x) it'\''s')")});
+}
+
+} // namespace
+} // namespace disk

@@ -1,0 +1,71 @@
+#include "disk/probes.hpp"
+
+#include "util/fs.hpp"
+#include "util/process.hpp"
+#include "util/text.hpp"
+
+namespace disk {
+
+DiskProbes real_disk_probes()
+{
+  DiskProbes probes;
+  probes.run_command = [](std::string_view command_line) -> std::expected<std::string, util::IoError> {
+    auto captured = util::run_bash_captured(command_line);
+    if (!captured) {
+      return std::unexpected(captured.error());
+    }
+    return std::move(captured->out);
+  };
+  probes.remove_file = [](const std::string& path) { (void)util::remove_file(path); };
+  return probes;
+}
+
+std::expected<std::string, util::IoError> run_shell_raw(const DiskProbes& probes, std::string_view command_line)
+{
+  auto out = probes.run_command(command_line);
+  if (!out) {
+    return std::unexpected(out.error());
+  }
+  return util::decode_lenient(*out);
+}
+
+std::optional<util::JsonValue> parse_json_output(std::string_view bytes)
+{
+  // The JSON parser would stop at a NUL or skip a byte-order mark in front of
+  // the value; neither is one JSON value, so both are refused up front, and
+  // so is invalid UTF-8 anywhere (not only inside strings).
+  if (bytes.find('\0') != std::string_view::npos || bytes.starts_with("\xEF\xBB\xBF")
+      || !util::is_valid_utf8(bytes)) {
+    return std::nullopt;
+  }
+  util::JsonValue value = util::JsonValue::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (value.is_discarded()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text)
+{
+  std::vector<std::string_view> fields;
+  std::size_t field_start = std::string_view::npos;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t cp = util::next_code_point(text, pos);
+    if (util::is_white_space(cp)) {
+      if (field_start != std::string_view::npos) {
+        fields.push_back(text.substr(field_start, at - field_start));
+        field_start = std::string_view::npos;
+      }
+    } else if (field_start == std::string_view::npos) {
+      field_start = at;
+    }
+  }
+  if (field_start != std::string_view::npos) {
+    fields.push_back(text.substr(field_start));
+  }
+  return fields;
+}
+
+} // namespace disk

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/io_error.hpp"
+#include "util/json.hpp"
+
+namespace disk {
+
+// Everything the disk check does outside the process besides reading /dev
+// and the crypttab: running command lines and removing its speed-test files.
+// Unit tests substitute recording fakes.
+struct DiskProbes
+{
+  // Runs a command line through bash and returns its raw standard output
+  // bytes; an error means the command could not be run. Standard error and
+  // the exit status are dropped.
+  std::function<std::expected<std::string, util::IoError>(std::string_view command_line)> run_command;
+  // Unlinks a file or symbolic link (never a directory); the disk check
+  // ignores any failure, so this returns nothing.
+  std::function<void(const std::string& path)> remove_file;
+};
+
+// The real probes: bash -c through util::run_bash_captured (standard input
+// /dev/null, both outputs captured, no time-out) and unlink.
+DiskProbes real_disk_probes();
+
+// The command's whole standard output decoded as UTF-8 with U+FFFD for
+// invalid sequences, neither cut at a NUL byte nor trimmed. An error means the
+// command could not be run.
+std::expected<std::string, util::IoError> run_shell_raw(const DiskProbes& probes, std::string_view command_line);
+
+// Parses command output as exactly one JSON value with only JSON white space
+// around it. Nothing when the bytes hold a NUL, are not valid UTF-8, start
+// with a byte-order mark or do not form one JSON value.
+std::optional<util::JsonValue> parse_json_output(std::string_view bytes);
+
+// The fields of `text` split at runs of Unicode White_Space, without empty
+// fields. `text` must be valid UTF-8.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+} // namespace disk

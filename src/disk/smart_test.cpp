@@ -1,0 +1,184 @@
+#include "disk/smart.hpp"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "disk/test_probes.hpp"
+#include "scoped_temp_dir.hpp"
+
+namespace disk {
+namespace {
+
+using testing::FakeProbes;
+
+TEST(IsWholeDiskName, AcceptsDisksNotPartitions)
+{
+  struct Case
+  {
+    std::string_view name;
+    bool accepted;
+  };
+  const Case cases[] = {
+    {"sda", true},         {"sdab", true},   {"hdb", true},  {"sd", true},    {"nvme0n1", true},
+    {"nvme", true},        {"sda1", false},  {"hda12", false}, {"nvme0n1p2", false}, {"nvmep", false},
+    {"vda", false},        {"sr0", false},   {"loop0", false}, {"dm-0", false}, {"mmcblk0", false},
+    {"s", false},          {"", false},      {"Sda", false},
+    {"sdb\xd9\xa1", true}, // ends in an Arabic-Indic digit, which is no ASCII digit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_whole_disk_name(c.name), c.accepted);
+  }
+}
+
+TEST(ParseSmartctlOutput, KeepsTheListedTopLevelKeysWhole)
+{
+  const auto device = parse_smartctl_output(R"(
+    {"json_format_version": [1, 0], "smartctl": {"exit_status": 4},
+     "device": {"name": "/dev/nvme0n1", "type": "nvme"},
+     "model_name": "Disk 1", "serial_number": "S1",
+     "nvme_smart_health_information_log": {"temperature": 35, "nested": {"deep": [1, {"x": null}]}},
+     "power_on_time": {"hours": 1200}, "temperature": {"current": 35}}
+  )");
+  ASSERT_TRUE(device.has_value());
+  const util::JsonValue expected = util::JsonValue::parse(R"(
+    {"device": {"name": "/dev/nvme0n1", "type": "nvme"}, "model_name": "Disk 1", "serial_number": "S1",
+     "nvme_smart_health_information_log": {"temperature": 35, "nested": {"deep": [1, {"x": null}]}},
+     "power_on_time": {"hours": 1200}})");
+  EXPECT_EQ(*device, expected);
+}
+
+TEST(ParseSmartctlOutput, RefusesAnythingButOneJsonObjectWithDevice)
+{
+  struct Case
+  {
+    const char* name;
+    std::string output;
+  };
+  const Case cases[] = {
+    {"empty", ""},
+    {"complaint", "bash: smartctl: command not found\n"},
+    {"no device", R"({"model_name": "x"})"},
+    {"array", R"([{"device": {}}])"},
+    {"invalid UTF-8 in a string", "{\"device\": {}, \"model_name\": \"\xff\"}"},
+    {"NUL after the value", std::string("{\"device\": {}}\0", 15)},
+    {"two values", R"({"device": {}} {"device": {}})"},
+    {"byte-order mark", "\xEF\xBB\xBF{\"device\": {}}"},
+    {"comment", "{\"device\": {}} // ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(parse_smartctl_output(c.output).has_value());
+  }
+  EXPECT_TRUE(parse_smartctl_output(" \r\n\t{\"device\": null}\n\n").has_value());
+}
+
+TEST(SmartctlPickKey, CopiesOnlyPresentMembersOfObjects)
+{
+  const util::JsonValue value = {{"device", nullptr}, {"rotation_rate", 7200}};
+  EXPECT_EQ(smartctl_pick_key(value, "device"), (std::pair{std::string("device"), util::JsonValue(nullptr)}));
+  EXPECT_EQ(smartctl_pick_key(value, "rotation_rate"),
+            (std::pair{std::string("rotation_rate"), util::JsonValue(7200)}));
+  EXPECT_EQ(smartctl_pick_key(value, "model_name"), std::nullopt);
+  EXPECT_EQ(smartctl_pick_key(util::JsonValue::array({"device"}), "device"), std::nullopt);
+}
+
+// A /dev fixture with block-device nodes needs mknod, which only root may do.
+class SmartctlScan : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (::mknod((m_dir / "sda").c_str(), S_IFBLK | 0600, makedev(8, 0)) != 0) {
+      GTEST_SKIP() << "mknod of a block device is not permitted here (errno " << errno << ")";
+    }
+    block("sda1", 8, 1);
+    block("nvme0n1", 259, 0);
+    block("nvme0n1p2", 259, 2);
+    block("vda", 254, 0);
+    block("sd\xff", 8, 16); // a disk name, but not UTF-8
+    ASSERT_EQ(::symlink("sda", (m_dir / "sdz").c_str()), 0);
+    m_dir.write("sdy", "a regular file with a disk's name");
+    m_dir.mkdir("sdx");
+    ASSERT_EQ(::mknod((m_dir / "hdc").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+  }
+
+  void block(const char* name, unsigned major, unsigned minor)
+  {
+    ASSERT_EQ(::mknod((m_dir / name).c_str(), S_IFBLK | 0600, makedev(major, minor)), 0);
+  }
+
+  std::vector<util::DirEntry> listing() const
+  {
+    auto entries = util::list_dir(m_dir.path());
+    EXPECT_TRUE(entries.has_value());
+    return entries.value_or(std::vector<util::DirEntry>{});
+  }
+
+  std::string command(const char* name) const { return "smartctl -a '" + (m_dir / name) + "' --json"; }
+
+  ScopedTempDir m_dir;
+};
+
+TEST_F(SmartctlScan, ProbesOnlyWholeDiskBlockDevicesInListingOrder)
+{
+  FakeProbes fake;
+  fake.reply("/sda'", R"({"device": {"name": "/dev/sda"}, "ata_smart_attributes": {"table": []}, "x": 1})");
+  fake.reply("/nvme0n1'", R"({"device": {"name": "/dev/nvme0n1"}})");
+  const auto entries = listing();
+
+  const auto devices = collect_smartctl_devices(m_dir.path(), entries, fake.probes());
+
+  ASSERT_TRUE(devices.has_value());
+  std::vector<std::string> expected_commands;
+  util::JsonValue expected = util::JsonValue::array();
+  for (const auto& entry : entries) {
+    if (entry.name == "sda") {
+      expected_commands.push_back(command("sda"));
+      expected.push_back(
+        {{"device", {{"name", "/dev/sda"}}}, {"ata_smart_attributes", {{"table", util::JsonValue::array()}}}});
+    } else if (entry.name == "nvme0n1") {
+      expected_commands.push_back(command("nvme0n1"));
+      expected.push_back({{"device", {{"name", "/dev/nvme0n1"}}}});
+    }
+  }
+  EXPECT_EQ(fake.commands(), expected_commands);
+  EXPECT_EQ(*devices, expected);
+}
+
+TEST_F(SmartctlScan, FirstFailingProbeStopsTheScanAndDropsEverything)
+{
+  const auto entries = listing();
+  for (const char* failing : {"sda", "nvme0n1"}) {
+    SCOPED_TRACE(failing);
+    FakeProbes fake;
+    fake.reply(std::string("/") + failing + "'", "smartctl: unable to open device\n");
+    fake.reply("smartctl", R"({"device": {}})");
+
+    EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, fake.probes()), std::nullopt);
+    ASSERT_FALSE(fake.commands().empty());
+    EXPECT_EQ(fake.commands().back(), command(failing));
+  }
+  FakeProbes cannot_run;
+  cannot_run.fail("smartctl");
+  EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, cannot_run.probes()), std::nullopt);
+  EXPECT_EQ(cannot_run.commands().size(), 1u);
+}
+
+TEST(SmartctlScanWithoutDisks, GivesAnEmptyList)
+{
+  ScopedTempDir dir;
+  dir.write("sda", "not a device");
+  FakeProbes fake;
+  const auto devices = collect_smartctl_devices(dir.path(), *util::list_dir(dir.path()), fake.probes());
+  EXPECT_EQ(devices, util::JsonValue::array());
+  EXPECT_TRUE(fake.events.empty());
+}
+
+} // namespace
+} // namespace disk
