@@ -75,32 +75,36 @@ grep -q '"event_type"' "$WORK/out" || {
 mapfile -d '' commands <"$WORK/commands"
 n=${#commands[@]}
 
-t0=$(now_ns)
+# The three measurements take turns, round by round, so that a change in the
+# machine's load hits all three alike; the medians are printed.
+runs=() trues=() replays=()
 for ((r = 0; r < ROUNDS; r++)); do
+  t0=$(now_ns)
   run_daemon
-done
-t1=$(now_ns)
-for ((r = 0; r < ROUNDS; r++)); do
+  t1=$(now_ns)
   for ((i = 0; i < n; i++)); do
     bash -c true </dev/null >/dev/null 2>&1
   done
-done
-t2=$(now_ns)
-for ((r = 0; r < ROUNDS; r++)); do
+  t2=$(now_ns)
   for c in "${commands[@]}"; do
     bash -c "$c" </dev/null >/dev/null 2>&1
   done
+  t3=$(now_ns)
+  runs+=($((t1 - t0))) trues+=($((t2 - t1))) replays+=($((t3 - t2)))
 done
-t3=$(now_ns)
 
-run_ms=$(((t1 - t0) / ROUNDS / 1000))
-true_ms=$(((t2 - t1) / ROUNDS / 1000))
-replay_ms=$(((t3 - t2) / ROUNDS / 1000))
-awk -v n="$n" -v rounds="$ROUNDS" -v run="$run_ms" -v tr="$true_ms" -v rp="$replay_ms" 'BEGIN {
-  printf "command lines per run: %d, rounds: %d\n", n, rounds
-  printf "run:    %8.1f ms\n", run / 1000
-  printf "true:   %8.1f ms  (%d x bash -c true)\n", tr / 1000, n
-  printf "replay: %8.1f ms  (the same command lines, one by one)\n", rp / 1000
+median()
+{
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+run_ns=$(median "${runs[@]}")
+true_ns=$(median "${trues[@]}")
+replay_ns=$(median "${replays[@]}")
+awk -v n="$n" -v rounds="$ROUNDS" -v run="$run_ns" -v tr="$true_ns" -v rp="$replay_ns" 'BEGIN {
+  printf "command lines per run: %d, rounds: %d (medians)\n", n, rounds
+  printf "run:    %8.1f ms\n", run / 1e6
+  printf "true:   %8.1f ms  (%d x bash -c true)\n", tr / 1e6, n
+  printf "replay: %8.1f ms  (the same command lines, one by one)\n", rp / 1e6
   printf "run/true:   %.3f\n", run / tr
   printf "run/replay: %.3f\n", run / rp
 }'

@@ -19,7 +19,7 @@ namespace {
 
 // Large enough that the read(2) calls cost little next to copying the data,
 // small enough to stay in the processor's cache between the copy and the
-// scan.
+// scan. Left uninitialised: a small file touches only the first page.
 constexpr std::size_t k_buffer_size = 256 * 1024;
 
 // Counting the line ends of a large log is bound by memory bandwidth only
@@ -93,7 +93,7 @@ ReadOutcome next_chunk(const ReadChunk& read, std::span<char> buf, std::size_t& 
 template<typename Wanted, typename OnKept>
 bool scan_kept_lines(const ReadChunk& read, Wanted wanted, OnKept on_kept)
 {
-  auto buffer = std::make_unique<char[]>(k_buffer_size);
+  auto buffer = std::make_unique_for_overwrite<char[]>(k_buffer_size);
   const std::span<char> buf(buffer.get(), k_buffer_size);
   ReadFailures failures;
   std::uint64_t index = 0;
@@ -207,7 +207,7 @@ ReadChunk fd_reader(int fd)
 
 std::optional<std::uint64_t> count_items(const ReadChunk& read)
 {
-  auto buffer = std::make_unique<char[]>(k_buffer_size);
+  auto buffer = std::make_unique_for_overwrite<char[]>(k_buffer_size);
   const std::span<char> buf(buffer.get(), k_buffer_size);
   ReadFailures failures;
   std::uint64_t count = 0;
