@@ -1,12 +1,82 @@
-// Placeholder implementations; replaced by the boot-time reader.
 #include "boot/boot_time.hpp"
 
-#include <stdexcept>
+#include "util/fs.hpp"
+#include "util/output.hpp"
+#include "util/time.hpp"
 
 namespace boot {
 
-std::uint64_t parse_boot_time_secs(std::string_view) { throw std::logic_error("not implemented"); }
-std::uint64_t read_boot_time_secs(const platform::SystemPaths&) { throw std::logic_error("not implemented"); }
-std::string boot_time_string(const platform::SystemPaths&) { throw std::logic_error("not implemented"); }
+namespace {
+
+// The second piece of `line` when split at spaces, empty pieces skipped.
+// Only the space byte separates: a tab stays part of its piece.
+std::string_view second_piece(std::string_view line)
+{
+  int index = 0;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    if (line[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = line.find(' ', pos);
+    const std::size_t stop = end == std::string_view::npos ? line.size() : end;
+    if (index == 1) {
+      return line.substr(pos, stop - pos);
+    }
+    ++index;
+    pos = stop;
+  }
+  return {};
+}
+
+} // namespace
+
+std::uint64_t parse_boot_time_secs(std::string_view stat_text)
+{
+  std::size_t start = 0;
+  while (start <= stat_text.size()) {
+    const std::size_t newline = stat_text.find('\n', start);
+    const std::size_t stop = newline == std::string_view::npos ? stat_text.size() : newline;
+    const std::string_view line = stat_text.substr(start, stop - start);
+    if (line.starts_with("btime")) {
+      // No later line is tried, even when this one has no value.
+      std::uint64_t number = 0;
+      for (const char c : second_piece(line)) {
+        // Unchecked on purpose: a digit is the byte minus '0' modulo 256 and
+        // the number wraps, so odd bytes give a number rather than an error.
+        const auto digit = static_cast<std::uint8_t>(static_cast<unsigned char>(c) - 0x30U);
+        number = number * 10U + digit;
+      }
+      return number;
+    }
+    if (newline == std::string_view::npos) {
+      break;
+    }
+    start = newline + 1;
+  }
+  return 0;
+}
+
+std::uint64_t read_boot_time_secs(const platform::SystemPaths& paths)
+{
+  auto text = util::read_file(paths.proc_stat);
+  if (!text) {
+    return 0;
+  }
+  return parse_boot_time_secs(*text);
+}
+
+std::string boot_time_string(const platform::SystemPaths& paths)
+{
+  // The unsigned count is read as signed on purpose: a value above 2^63
+  // stands for an instant before the epoch, as the kernel's time_t would.
+  const auto secs = static_cast<std::int64_t>(read_boot_time_secs(paths));
+  auto text = util::local_datetime(secs);
+  if (!text) {
+    util::fatal("No such local time");
+  }
+  return *text;
+}
 
 } // namespace boot

@@ -1,12 +1,98 @@
 #include "boot/flow.hpp"
 
+#include <fmt/format.h>
+
+#include "boot/boot_time.hpp"
+#include "boot/log_root.hpp"
+#include "boot/module.hpp"
+#include "boot/reporters.hpp"
+#include "monitor/monitor.hpp"
+#include "pstore/pstore.hpp"
+#include "report/report.hpp"
+#include "util/fs.hpp"
+#include "util/json.hpp"
 #include "util/output.hpp"
+#include "util/text.hpp"
 
 namespace boot {
 
-void run_boot_event(const FlowInputs&)
+namespace {
+
+// A dirty boot: makes the log entry named by the current boot time, collects
+// the evidence into it, writes the report and hands it on.
+void record_dirty_boot(const FlowInputs& in, const LastBoot& last, const std::string& module_log_dir)
 {
-  util::fatal("the boot-event mode is not available yet");
+  const bool test_mode = in.args.test_dir.has_value();
+  const std::string entry = util::join_path(in.log_root, boot_time_string(in.paths));
+  util::println(fmt::format("lastboot[{}] is dirty", last.flag_text));
+  util::println(fmt::format("log entry: {}", util::plain_path(entry)));
+  if (auto r = prepare_log_dir(entry); !r) {
+    util::fatal(fmt::format("cannot create log entry: {}", r.error().display()));
+  }
+
+  const EventSources sources = settle_event_sources(in.paths, in.sandbox, module_log_dir);
+  if (auto r = pstore::collect_pstore(entry, sources.pstore_dir, in.config.pstore_backend); !r) {
+    util::println(fmt::format("collect pstore error: {}", r.error().display()));
+  }
+  collect_module_logs(entry, sources, in.paths, test_mode);
+
+  const util::JsonValue report = report::gather_report("event", entry, in.paths);
+  const std::string log_json = util::join_path(entry, "log.json");
+  // Synced, so that reporters and a later boot never see a half-written file.
+  if (auto r = util::write_file_synced(log_json, util::json_compact(report)); !r) {
+    util::println(fmt::format("write log error: {}", r.error().display()));
+  }
+  if (test_mode) {
+    util::println(util::json_pretty(report));
+  } else {
+    run_reporters(in.config.reporters, log_json);
+  }
+}
+
+// Rewrites the flag with the current boot time. Atomically: a crash in the
+// middle must never leave an empty flag, which would make the next boot
+// look clean.
+void set_dirty_boot_flag(const FlowInputs& in)
+{
+  const std::string flag = util::join_path(in.log_root, k_dirty_boot_file);
+  if (auto r = util::write_file_atomic(flag, boot_time_string(in.paths)); !r) {
+    util::println(fmt::format("cannot set 'dirty-boot' flag: {}", r.error().display()));
+  }
+}
+
+} // namespace
+
+void run_boot_event(const FlowInputs& in)
+{
+  const bool test_mode = in.args.test_dir.has_value();
+  util::println(fmt::format("log root {}", util::quote_path(in.log_root)));
+  if (auto r = prepare_log_dir(in.log_root); !r) {
+    util::fatal(fmt::format("cannot create log root: {}", r.error().display()));
+  }
+  const std::string module_log_dir = prepare_module_log_dir(in.config.kernel_module_configs);
+
+  const LastBoot last = read_last_boot(in.log_root, boot_time_string(in.paths));
+  if (last.dirty) {
+    record_dirty_boot(in, last, module_log_dir);
+  } else if (!test_mode) {
+    util::println(fmt::format("lastboot is clean: {}", last.clean_reason));
+  }
+
+  set_dirty_boot_flag(in);
+
+  // A sandbox run touches nothing outside the sandbox, so it skips the
+  // clean-up; a test run whose sandbox was not built works on the real paths.
+  if (in.sandbox) {
+    if (util::remove_tree(*in.sandbox)) {
+      util::println(fmt::format("removed sandbox {}", util::plain_path(*in.sandbox)));
+    }
+  } else {
+    prune_log_entries(in.log_root);
+    pstore::clear_pstore(in.paths.sys_fs_pstore);
+    clean_up_module(in.config.kernel_module_configs, module_log_dir, in.args.debug, in.paths, test_mode);
+  }
+
+  monitor::run_monitor_daemon(in.config, in.paths);
 }
 
 } // namespace boot

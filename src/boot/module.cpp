@@ -1,16 +1,253 @@
-// Placeholder implementations; replaced by the companion-module support.
 #include "boot/module.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "util/output.hpp"
+#include "util/text.hpp"
 
 namespace boot {
 
-std::optional<util::SemVer> read_module_version(const platform::SystemPaths&, bool) { return std::nullopt; }
-std::string prepare_module_log_dir(const config::ModuleConfigs&) { return "/var/log"; }
-EventSources settle_event_sources(const platform::SystemPaths& paths, const std::optional<std::string>&,
+namespace {
+
+constexpr std::string_view k_module = "vellkor";
+constexpr std::string_view k_log_dir_key = "vellkor_log_dir";
+constexpr std::string_view k_last_log_param = "vellkor_log_path";
+// The module's parameter carries this spelling.
+constexpr std::string_view k_rescuer_log_param = "vellkor_rescurer_log_path";
+constexpr std::string_view k_log_enabled_param = "vellkor_log_enabled";
+// Where a sandbox keeps the rescuer log of the machine it was taken from.
+constexpr std::string_view k_sandbox_rescuer_log = "var/log/vellkor_rescurer_log";
+
+// From 1.2.0 the module writes its logs into the module log directory and
+// takes parameters; from 1.4.0 it also keeps a rescuer log.
+const util::SemVer k_logs_version{1, 2, 0, {}, {}};
+const util::SemVer k_rescuer_version{1, 4, 0, {}, {}};
+
+bool at_least(const std::optional<util::SemVer>& version, const util::SemVer& gate)
+{
+  return version && util::compare(*version, gate) >= 0;
+}
+
+// Built as text rather than with join_path: an absolute module or parameter
+// name must not replace the directory in front of it.
+std::string parameter_path(const platform::SystemPaths& paths, std::string_view module, std::string_view name)
+{
+  return fmt::format("{}/{}/parameters/{}", paths.sys_module, module, name);
+}
+
+// The content of a parameter file, used as a path exactly as read: a
+// trailing newline stays part of it.
+std::optional<std::string> read_path_parameter(const platform::SystemPaths& paths, std::string_view name)
+{
+  auto content = util::read_file_utf8(parameter_path(paths, k_module, name));
+  if (!content) {
+    return std::nullopt;
+  }
+  return std::move(*content);
+}
+
+} // namespace
+
+std::optional<util::SemVer> parse_module_version(std::string_view text)
+{
+  std::string completed(util::trim_white_space(text));
+  // The module may drop trailing zero fields ("1.2" for 1.2.0).
+  switch (std::count(completed.begin(), completed.end(), '.')) {
+  case 0:
+    completed += ".0.0";
+    break;
+  case 1:
+    completed += ".0";
+    break;
+  default:
+    break;
+  }
+  return util::parse_semver(completed);
+}
+
+std::optional<util::SemVer> read_module_version(const platform::SystemPaths& paths, bool test_mode)
+{
+  // Test mode takes the newest branches without a module on the machine.
+  if (test_mode) {
+    return util::SemVer{9, 9, 9, {}, {}};
+  }
+  auto text = util::read_file_utf8(util::join_path(util::join_path(paths.sys_module, k_module), "version"));
+  if (!text) {
+    return std::nullopt;
+  }
+  return parse_module_version(*text);
+}
+
+std::string prepare_module_log_dir(const config::ModuleConfigs& configs)
+{
+  std::string reason;
+  const auto module = configs.find(std::string(k_module));
+  if (module == configs.end()) {
+    reason = "VELLKOR module not configured";
+  } else if (auto dir = module->second.find(std::string(k_log_dir_key)); dir == module->second.end()) {
+    reason = "vellkor_log_dir not configured";
+  } else if (auto made = util::create_dir_all(dir->second); !made) {
+    reason = made.error().display();
+  } else {
+    util::println(fmt::format("created vellkor_log_dir {}", dir->second));
+    return dir->second;
+  }
+  util::println(fmt::format("cannot create vellkor_log_dir: {}, use default log dir {}", reason,
+                            k_default_module_log_dir));
+  return k_default_module_log_dir;
+}
+
+EventSources settle_event_sources(const platform::SystemPaths& paths, const std::optional<std::string>& sandbox,
                                   const std::string& module_log_dir)
 {
-  return EventSources{paths.sys_fs_pstore, module_log_dir, std::nullopt, std::nullopt};
+  if (sandbox) {
+    // Text concatenation, not join_path: the absolute module log directory
+    // must land inside the sandbox, not replace it.
+    return EventSources{
+      util::join_path(*sandbox, "sys/fs/pstore"),
+      *sandbox + "/" + module_log_dir,
+      std::nullopt, // test mode answers 9.9.9, so the last log is never taken
+      util::join_path(*sandbox, k_sandbox_rescuer_log),
+    };
+  }
+  return EventSources{
+    paths.sys_fs_pstore,
+    module_log_dir,
+    read_path_parameter(paths, k_last_log_param),
+    read_path_parameter(paths, k_rescuer_log_param),
+  };
 }
-void collect_module_logs(const std::string&, const EventSources&, const platform::SystemPaths&, bool) {}
-void clean_up_module(const config::ModuleConfigs&, const std::string&, bool, const platform::SystemPaths&, bool) {}
+
+bool is_module_log_file(std::string_view path)
+{
+  const auto name = util::file_name(path);
+  return name && util::is_valid_utf8(*name) && name->starts_with("vellkor_") && name->ends_with(".log");
+}
+
+std::expected<void, util::IoError> copy_file_into_dir(const std::string& file, const std::string& dir)
+{
+  const auto name = util::file_name(file);
+  if (!name) {
+    return std::unexpected(util::IoError::custom(
+      util::IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", util::plain_path(file))));
+  }
+  return util::copy_file(file, util::join_path(dir, *name));
+}
+
+std::expected<void, util::IoError> copy_module_logs(const std::string& module_log_dir,
+                                                    const std::vector<util::DirEntry>& listing,
+                                                    const std::string& entry)
+{
+  for (const auto& item : listing) {
+    const std::string path = util::join_path(module_log_dir, item.name);
+    if (!is_module_log_file(path)) {
+      continue;
+    }
+    if (auto r = copy_file_into_dir(path, entry); !r) {
+      return r;
+    }
+  }
+  return {};
+}
+
+void collect_module_logs(const std::string& entry, const EventSources& sources,
+                         const platform::SystemPaths& paths, bool test_mode)
+{
+  const auto version = read_module_version(paths, test_mode);
+  // Before 1.2.0 (or without a readable version) the module keeps one log.
+  if (!at_least(version, k_logs_version)) {
+    if (sources.last_log_path && copy_file_into_dir(*sources.last_log_path, entry)) {
+      util::println("collected vellkor lastlog");
+    }
+    return;
+  }
+  if (auto listing = util::list_dir(sources.module_log_dir)) {
+    const bool any = std::any_of(listing->begin(), listing->end(), [&](const util::DirEntry& item) {
+      return is_module_log_file(util::join_path(sources.module_log_dir, item.name));
+    });
+    if (any && copy_module_logs(sources.module_log_dir, *listing, entry)) {
+      util::println("collected vellkor logs");
+    }
+  }
+  if (at_least(version, k_rescuer_version) && sources.rescuer_log_path &&
+      copy_file_into_dir(*sources.rescuer_log_path, entry)) {
+    util::println("collected vellkor rescuer log");
+  }
+}
+
+std::expected<void, util::IoError> clean_module_logs(const std::string& module_log_dir,
+                                                     const std::vector<util::DirEntry>& listing)
+{
+  for (const auto& item : listing) {
+    const std::string path = util::join_path(module_log_dir, item.name);
+    if (!is_module_log_file(path)) {
+      continue;
+    }
+    if (auto r = util::remove_file(path); !r) {
+      return r;
+    }
+  }
+  return {};
+}
+
+void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
+                             const platform::SystemPaths& paths)
+{
+  for (const auto& [module, parameters] : configs) {
+    util::println(fmt::format("apply parameters for module[{}]", module));
+    for (const auto& [name, value] : parameters) {
+      const std::string path = parameter_path(paths, module, name);
+      // The value goes in exactly as configured: the module parses it.
+      auto written = util::write_file(path, value);
+      if (!debug) {
+        continue;
+      }
+      if (written) {
+        util::println(fmt::format("wrote kernel param {} -> {}", path, value));
+      } else {
+        util::println(fmt::format("failed to write {}: {}", path, written.error().display()));
+      }
+    }
+  }
+}
+
+std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths)
+{
+  auto path = util::read_file_utf8(parameter_path(paths, k_module, k_rescuer_log_param));
+  if (!path) {
+    return std::unexpected(path.error());
+  }
+  return util::remove_file(*path);
+}
+
+void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir, bool debug,
+                     const platform::SystemPaths& paths, bool test_mode)
+{
+  const auto version = read_module_version(paths, test_mode);
+  // An old module takes no parameters, so only its one log is removed.
+  if (!at_least(version, k_logs_version)) {
+    if (auto last_log = read_path_parameter(paths, k_last_log_param); last_log && util::remove_file(*last_log)) {
+      util::println("cleaned vellkor lastlog");
+    }
+    return;
+  }
+  if (auto listing = util::list_dir(module_log_dir); listing && clean_module_logs(module_log_dir, *listing)) {
+    util::println("cleaned vellkor logs");
+  }
+  apply_module_parameters(configs, debug, paths);
+  if (at_least(version, k_rescuer_version) && remove_rescuer_log(paths)) {
+    util::println("cleaned vellkor lastlog");
+  }
+  // Logging is switched on last, after its logs were taken and its
+  // parameters set; the line is printed with or without -D.
+  const std::string enabled = parameter_path(paths, k_module, k_log_enabled_param);
+  if (auto written = util::write_file(enabled, "1")) {
+    util::println(fmt::format("wrote {} -> 1", enabled));
+  } else {
+    util::println(fmt::format("failed to write {}: {}", enabled, written.error().display()));
+  }
+}
 
 } // namespace boot

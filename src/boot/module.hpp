@@ -1,10 +1,15 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/config.hpp"
 #include "platform/system_paths.hpp"
+#include "util/fs.hpp"
+#include "util/io_error.hpp"
 #include "util/semver.hpp"
 
 namespace boot {
@@ -18,6 +23,15 @@ struct EventSources
   std::optional<std::string> rescuer_log_path; // content of the rescuer-log parameter
 };
 
+// The module log directory used when none is configured or it cannot be made.
+inline constexpr const char* k_default_module_log_dir = "/var/log";
+
+// Returns the version in the text of the module's version file: trimmed of
+// white space, completed to three numbers when it has no dot (".0.0" added)
+// or one dot (".0" added), then parsed as a semantic version. Nothing when
+// the completed text is no valid version ("5.", "1.2.3.4", "v1.4.0").
+std::optional<util::SemVer> parse_module_version(std::string_view text);
+
 // The companion module's version: 9.9.9 in test mode without reading
 // anything; otherwise the trimmed, dot-completed version file, or nothing.
 std::optional<util::SemVer> read_module_version(const platform::SystemPaths& paths, bool test_mode);
@@ -27,13 +41,49 @@ std::optional<util::SemVer> read_module_version(const platform::SystemPaths& pat
 std::string prepare_module_log_dir(const config::ModuleConfigs& configs);
 
 // The sources of a dirty boot: the real places, or the sandbox's copies.
+// The real last-log and rescuer-log paths are the contents of the module's
+// parameter files, untrimmed; a file that cannot be read as UTF-8 text
+// leaves its path absent.
 EventSources settle_event_sources(const platform::SystemPaths& paths, const std::optional<std::string>& sandbox,
                                   const std::string& module_log_dir);
+
+// Returns whether the last component of `path` is valid UTF-8, begins with
+// "vellkor_" and ends with ".log". The file's type is not looked at.
+bool is_module_log_file(std::string_view path);
+
+// Copies the regular file `file` (links followed) into `dir` under its own
+// name, with its permission bits. An error means the path has no file name
+// ("cannot get filename for <file>") or the copy failed.
+std::expected<void, util::IoError> copy_file_into_dir(const std::string& file, const std::string& dir);
+
+// Copies each module log file of `listing` (taken of `module_log_dir`) into
+// `entry`, in listing order. The first failed copy ends the walk and is the
+// error; later files are not copied.
+std::expected<void, util::IoError> copy_module_logs(const std::string& module_log_dir,
+                                                    const std::vector<util::DirEntry>& listing,
+                                                    const std::string& entry);
 
 // Copies the module's logs into `entry` by the module's version. Prints a
 // "collected ..." line per step that succeeded.
 void collect_module_logs(const std::string& entry, const EventSources& sources,
                          const platform::SystemPaths& paths, bool test_mode);
+
+// Removes each module log file of `listing` (taken of `module_log_dir`), in
+// listing order. The first failed removal ends the walk and is the error;
+// later files stay.
+std::expected<void, util::IoError> clean_module_logs(const std::string& module_log_dir,
+                                                     const std::vector<util::DirEntry>& listing);
+
+// Writes every configured parameter value, byte for byte, as the whole
+// content of "<sys_module>/<module>/parameters/<name>". Prints one line per
+// module and, with `debug`, one line per parameter written or failed.
+void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
+                             const platform::SystemPaths& paths);
+
+// Removes the file named by the content of the module's rescuer-log
+// parameter. An error means the parameter could not be read or the removal
+// failed.
+std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths);
 
 // Removes the module's logs, writes the configured kernel-module parameters
 // and enables the module's logging, by the module's version. Prints.

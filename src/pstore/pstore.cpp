@@ -1,13 +1,40 @@
-// Placeholder implementations; replaced by the pstore back ends.
 #include "pstore/pstore.hpp"
+
+#include "pstore/efi.hpp"
+#include "pstore/ramoops.hpp"
 
 namespace pstore {
 
-std::expected<void, util::IoError> collect_pstore(const std::string&, const std::string&, std::string_view)
+std::optional<Backend> parse_backend(std::string_view name)
 {
-  return {};
+  if (name == "efi" || name == "efi-pstore") {
+    return Backend::Efi;
+  }
+  if (name == "ramoops") {
+    return Backend::Ramoops;
+  }
+  return std::nullopt;
 }
 
-void clear_pstore(const std::string&) {}
+std::expected<void, util::IoError> collect_pstore(const std::string& entry, const std::string& source,
+                                                  std::string_view backend)
+{
+  const std::string out_dir = util::join_path(entry, "pstore");
+  // Made before the back end is checked, so that an unsupported back end
+  // still leaves the entry with its (empty) pstore directory.
+  if (!util::stat_path(out_dir)) {
+    if (auto r = util::create_dir_all(out_dir); !r) {
+      return r;
+    }
+  }
+  const auto chosen = parse_backend(backend);
+  if (!chosen) {
+    return std::unexpected(util::IoError::custom(util::IoErrorKind::Other, "unsupported pstore backend"));
+  }
+  if (*chosen == Backend::Ramoops) {
+    return collect_ramoops_pstore(out_dir, source);
+  }
+  return collect_efi_pstore(out_dir, source);
+}
 
 } // namespace pstore

@@ -1,18 +1,38 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "util/fs.hpp"
 #include "util/io_error.hpp"
 
 namespace pstore {
 
+enum class Backend {
+  Efi,
+  Ramoops,
+};
+
+// The back end named by the configuration: "efi" and "efi-pstore" are the
+// EFI back end, "ramoops" is ramoops (exact, case-sensitive); nothing for
+// any other name.
+std::optional<Backend> parse_backend(std::string_view name);
+
 // Copies the crash records of `source` into "<entry>/pstore" in the layout of
 // `backend` ("efi", "efi-pstore" or "ramoops"). Any other back end is the
 // error "unsupported pstore backend" (the directory is still created).
+// Other errors are those of the back end's collection.
 std::expected<void, util::IoError> collect_pstore(const std::string& entry, const std::string& source,
                                                   std::string_view backend);
+
+// Removes every entry of `listing` (taken of `pstore_dir`) that is not a
+// directory, following links for that test; a link is removed itself. The
+// first failed removal ends the walk and is the error; later entries stay.
+std::expected<void, util::IoError> clean_pstore_dir(const std::string& pstore_dir,
+                                                    const std::vector<util::DirEntry>& listing);
 
 // Removes every record of `pstore_dir` (subdirectories stay) and prints
 // "cleaned pstore" when that succeeded. A directory that cannot be listed,

@@ -240,6 +240,21 @@ std::expected<void, IoError> write_file(const std::string& path, std::string_vie
   return write_new(path, data, false);
 }
 
+std::expected<void, IoError> append_file(const std::string& path, std::string_view data)
+{
+  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (auto r = write_all(fd.get(), data); !r) {
+    return r;
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
 std::expected<void, IoError> write_file_synced(const std::string& path, std::string_view data)
 {
   return write_new(path, data, true);
@@ -321,7 +336,10 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
 
 std::expected<void, IoError> copy_file(const std::string& from, const std::string& to)
 {
-  Fd in(open_retry(from.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer, possibly forever; it is refused below like any non-regular file.
+  // Reads of a regular file ignore the flag.
+  Fd in(open_retry(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.get() < 0) {
     return std::unexpected(IoError::from_errno(errno));
   }

@@ -37,6 +37,11 @@ std::expected<void, IoError> write_all(int fd, std::string_view data);
 // Creates or truncates `path` (mode 0666 before the umask) and writes `data`.
 std::expected<void, IoError> write_file(const std::string& path, std::string_view data);
 
+// Opens `path` for appending, creating it when missing (mode 0666 before the
+// umask), and writes all of `data` at its end. On a failed write the file
+// keeps whatever part of `data` reached it.
+std::expected<void, IoError> append_file(const std::string& path, std::string_view data);
+
 // Like write_file, but with `fsync` before returning, so the content is on
 // disk when the call succeeds.
 std::expected<void, IoError> write_file_synced(const std::string& path, std::string_view data);

@@ -24,6 +24,9 @@ struct SemVer
 // numbers or numeric identifiers, nothing else); nothing on failure.
 std::optional<SemVer> parse_semver(std::string_view text);
 
+// The precedence of `a` against `b`: numbers first, then a pre-release below
+// its release and pre-release identifiers in turn; build metadata is ignored,
+// so 1.2.0+b7 and 1.2.0 compare equal.
 std::strong_ordering compare(const SemVer& a, const SemVer& b);
 
 } // namespace util

@@ -30,7 +30,9 @@ enter_namespace()
     echo "SKIP $SCENARIO: unshare -m is not permitted here"
     exit 77
   fi
-  exec env VKT_E2E_IN_NS=1 unshare -m --propagation private bash "$0" "$BIN" "$@"
+  # exec skips the EXIT trap; the namespaced run, whose work directory lies
+  # below this one's, removes this one as well.
+  exec env VKT_E2E_IN_NS=1 VKT_E2E_OUTER_WORK="$WORK" unshare -m --propagation private bash "$0" "$BIN" "$@"
 }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vkt-e2e-$SCENARIO-XXXXXX")
@@ -50,7 +52,7 @@ cleanup()
   if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
     echo "scenario $SCENARIO failed; files kept in $WORK" >&2
   else
-    rm -rf "$WORK"
+    rm -rf "${VKT_E2E_OUTER_WORK:-$WORK}"
   fi
 }
 trap cleanup EXIT

@@ -1,0 +1,295 @@
+#include "pstore/pstore.hpp"
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pstore/efi.hpp"
+#include "pstore/ramoops.hpp"
+#include "pstore/record.hpp"
+#include "capture_stdout.hpp"
+#include "scoped_temp_dir.hpp"
+#include "util/fs.hpp"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// Runs each test with the local zone UTC, so header times are predictable,
+// and puts the previous zone back afterwards.
+class PstoreTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (const char* tz = getenv("TZ")) {
+      m_saved_tz = tz;
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override
+  {
+    if (m_saved_tz) {
+      setenv("TZ", m_saved_tz->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+private:
+  std::optional<std::string> m_saved_tz;
+};
+
+// The regular files directly inside `dir` with their content.
+Files files_in(const std::string& dir)
+{
+  Files files;
+  auto listing = util::list_dir(dir);
+  EXPECT_TRUE(listing.has_value()) << dir;
+  if (!listing) {
+    return files;
+  }
+  for (const auto& entry : *listing) {
+    if (entry.type == DT_REG) {
+      files[entry.name] = util::read_file(util::join_path(dir, entry.name)).value_or("<unreadable>");
+    }
+  }
+  return files;
+}
+
+void write_records(const ScopedTempDir& tmp, const Files& records)
+{
+  tmp.mkdir("source");
+  for (const auto& [name, data] : records) {
+    tmp.write("source/" + name, data);
+  }
+}
+
+} // namespace
+
+TEST_F(PstoreTest, EfiWritesOneFilePerTypeWithHeaders)
+{
+  const std::string z25(25, '9');
+  struct Case
+  {
+    const char* name;
+    Files records;
+    Files expected;
+  };
+  const Case cases[] = {
+    {"time stamp within range gets local time",
+     {{"dmesg-efi-123456789012345", "Oops"}},
+     {{"dmesg", "pstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nOops\n"}}},
+    {"id of exactly six bytes gives ts 1",
+     {{"dmesg-efi-123456", "x\n"}},
+     {{"dmesg", "pstore dump at 1 (1970-01-01T00:00:01+0000)\nx\n"}}},
+    {"id of five bytes is skipped", {{"dmesg-efi-12345", "x"}}, {}},
+    {"name shorter than six bytes is skipped", {{"dmesg", "x"}}, {}},
+    {"text ts gets no local time",
+     {{"dmesg-efi-abcdefgh", "x"}},
+     {{"dmesg", "pstore dump at abc\nx\n"}}},
+    {"zero ts gets no local time",
+     {{"dmesg-efi-0000012345", "x"}},
+     {{"dmesg", "pstore dump at 00000\nx\n"}}},
+    {"signed ts gets local time",
+     {{"dmesg-efi-+500000", "x"}},
+     {{"dmesg", "pstore dump at +5 (1970-01-01T00:00:05+0000)\nx\n"}}},
+    {"negative ts gets no local time",
+     {{"dmesg-efi--500000", "x"}},
+     {{"dmesg", "pstore dump at -5\nx\n"}}},
+    {"ts beyond 64 bits gets no local time",
+     {{"dmesg-efi-" + z25 + "00000", "x"}},
+     {{"dmesg", "pstore dump at " + z25 + "\nx\n"}}},
+    {"last second of the calendar",
+     {{"dmesg-efi-821029841279900000", "x"}},
+     {{"dmesg", "pstore dump at 8210298412799 (+262143-12-31T23:59:59+0000)\nx\n"}}},
+    {"one second past the calendar",
+     {{"dmesg-efi-821029841280000000", "x"}},
+     {{"dmesg", "pstore dump at 8210298412800\nx\n"}}},
+    {"compressed record is skipped", {{"dmesg-efi-123456789012345.enc.z", "\x78\x9c"}}, {}},
+    {"names without an EFI prefix are skipped",
+     {{"console-ramoops-0", "x"}, {"dmesg-ramoops-0", "x"}, {"DMESG-efi-123456789012345", "x"}},
+     {}},
+    {"three record kinds under both prefixes",
+     {{"dmesg-efi_pstore-171234567800001", "d"},
+      {"vellkor_rescue-efi-171234567800002", "r"},
+      {"vellkor_s3oops-efi_pstore-171234567800003", "s"}},
+     {{"dmesg", "pstore dump at 1712345678 (2024-04-05T19:34:38+0000)\nd\n"},
+      {"vellkor_rescue", "pstore dump at 1712345678 (2024-04-05T19:34:38+0000)\nr\n"},
+      {"vellkor_s3oops", "pstore dump at 1712345678 (2024-04-05T19:34:38+0000)\ns\n"}}},
+    {"greatest name first within a type",
+     {{"dmesg-efi-123456789012345", "older"},
+      {"dmesg-efi-123456789112345", "newer"},
+      {"dmesg-efi_pstore-123456789012345", "other prefix"}},
+     {{"dmesg",
+       "pstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nother prefix\n"
+       "pstore dump at 1234567891 (2009-02-13T23:31:31+0000)\nnewer\n"
+       "pstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nolder\n"}}},
+    {"empty record gets an empty line, a final newline is not doubled",
+     {{"dmesg-efi-100000", ""}, {"dmesg-efi-200000", "line\n"}},
+     {{"dmesg",
+       "pstore dump at 2 (1970-01-01T00:00:02+0000)\nline\n"
+       "pstore dump at 1 (1970-01-01T00:00:01+0000)\n\n"}}},
+    {"cut on a character boundary is kept",
+     {{"dmesg-efi-1\xC3\xA9"
+       "23456",
+       "x"}},
+     {{"dmesg", "pstore dump at 1\xC3\xA9\nx\n"}}},
+    {"cut inside a character is skipped",
+     {{"dmesg-efi-12\xC3\xA9"
+       "3456",
+       "x"}},
+     {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    write_records(tmp, c.records);
+    ASSERT_TRUE(pstore::collect_pstore(tmp / "entry", tmp / "source", "efi").has_value());
+    EXPECT_EQ(files_in(tmp / "entry/pstore"), c.expected);
+  }
+}
+
+TEST_F(PstoreTest, EfiAppendsAfterExistingContentAndSkipsUnwritableTypes)
+{
+  ScopedTempDir tmp;
+  write_records(tmp, {{"dmesg-efi-123456789012345", "d"}, {"vellkor_rescue-efi-123456789012345", "r"}});
+  tmp.write("entry/pstore/vellkor_rescue", "earlier\n");
+  // A directory where the dmesg file belongs: that record cannot be written,
+  // the other type still is, and the collection succeeds.
+  tmp.mkdir("entry/pstore/dmesg");
+
+  ASSERT_TRUE(pstore::collect_pstore(tmp / "entry", tmp / "source", "efi-pstore").has_value());
+  EXPECT_EQ(files_in(tmp / "entry/pstore"),
+            (Files{{"vellkor_rescue", "earlier\npstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nr\n"}}));
+}
+
+TEST_F(PstoreTest, BackEndsTreatOddEntriesDifferently)
+{
+  ScopedTempDir tmp;
+  write_records(tmp, {{"dmesg-efi-123456789012345", "a"},
+                      {"console-ramoops-0", "console\n"},
+                      {"dmesg-efi-\xFF"
+                       "23456789012345",
+                       "not utf-8"}});
+  tmp.write("source/subdir/dmesg-efi-999999999912345", "below");
+  tmp.write("target", "linked");
+  ASSERT_EQ(::symlink((tmp / "target").c_str(), (tmp / "source/dmesg-efi-888888888812345").c_str()), 0);
+
+  // EFI: only the regular file with a valid name and a known prefix.
+  ASSERT_TRUE(pstore::collect_pstore(tmp / "efi", tmp / "source", "efi").has_value());
+  EXPECT_EQ(files_in(tmp / "efi/pstore"), (Files{{"dmesg", "pstore dump at 1234567890 (2009-02-13T23:31:30+0000)\na\n"}}));
+
+  // ramoops: every regular file in listing order, whatever its name; the
+  // link and the subdirectory are left out.
+  ASSERT_TRUE(pstore::collect_pstore(tmp / "ramoops", tmp / "source", "ramoops").has_value());
+  std::string expected;
+  const auto source_listing = util::list_dir(tmp / "source");
+  ASSERT_TRUE(source_listing.has_value());
+  for (const auto& entry : *source_listing) {
+    if (entry.type == DT_REG) {
+      expected += pstore::terminated_record_data(util::read_file(tmp / ("source/" + entry.name)).value());
+    }
+  }
+  EXPECT_EQ(expected.size(), std::string("a\nconsole\nnot utf-8\n").size());
+  EXPECT_EQ(files_in(tmp / "ramoops/pstore"), (Files{{"dmesg.txt", expected}}));
+}
+
+TEST_F(PstoreTest, RamoopsReplacesAnEarlierDmesgTxt)
+{
+  ScopedTempDir tmp;
+  write_records(tmp, {{"dmesg-ramoops-0", "panic"}});
+  tmp.write("entry/pstore/dmesg.txt", "stale content\n");
+  ASSERT_TRUE(pstore::collect_pstore(tmp / "entry", tmp / "source", "ramoops").has_value());
+  EXPECT_EQ(files_in(tmp / "entry/pstore"), (Files{{"dmesg.txt", "panic\n"}}));
+}
+
+TEST_F(PstoreTest, FailuresLeaveTheDocumentedOutput)
+{
+  struct Case
+  {
+    const char* name;
+    const char* backend;
+    bool block_output;   // a regular file named "pstore" in the entry
+    std::string error;   // display form
+    Files pstore_files;  // what the entry's pstore directory holds afterwards
+  };
+  const Case cases[] = {
+    {"unsupported back end", "EFI", false, "unsupported pstore backend", {}},
+    {"unsupported back end with a missing source", "none", false, "unsupported pstore backend", {}},
+    {"EFI with a missing source", "efi", false, "No such file or directory (os error 2)", {}},
+    {"ramoops with a missing source", "ramoops", false, "No such file or directory (os error 2)",
+     {{"dmesg.txt", ""}}},
+    {"output directory blocked by a file", "efi", true, "File exists (os error 17)", {}},
+    {"output directory blocked for ramoops", "ramoops", true, "File exists (os error 17)", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir tmp;
+    tmp.mkdir("entry");
+    if (c.block_output) {
+      tmp.write("entry/pstore", "");
+      write_records(tmp, {{"dmesg-efi-123456789012345", "a"}});
+    }
+    auto result = pstore::collect_pstore(tmp / "entry", tmp / "source", c.backend);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().display(), c.error);
+    if (!c.block_output) {
+      EXPECT_EQ(files_in(tmp / "entry/pstore"), c.pstore_files);
+    }
+  }
+}
+
+TEST_F(PstoreTest, ClearingRemovesRecordsAndKeepsDirectories)
+{
+  ScopedTempDir tmp;
+  const std::string dir = tmp.mkdir("pstore");
+  tmp.write("pstore/dmesg-efi-123456789012345", "a");
+  tmp.write("pstore/dmesg-efi-123456789112345", "b");
+  tmp.write("pstore/console-ramoops-0", "c");
+  tmp.write("pstore/subdir/keep", "k");
+  tmp.write("outside/file", "target");
+  ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "pstore/dir-link").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "outside/file").c_str(), (tmp / "pstore/file-link").c_str()), 0);
+
+  EXPECT_EQ(capture_stdout([&] { pstore::clear_pstore(dir); }), "cleaned pstore\n");
+
+  std::vector<std::string> left;
+  const auto remaining = util::list_dir(dir);
+  ASSERT_TRUE(remaining.has_value());
+  for (const auto& entry : *remaining) {
+    left.push_back(entry.name);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dir-link", "subdir"}));
+  EXPECT_EQ(util::read_file(tmp / "pstore/subdir/keep").value_or(""), "k");
+  EXPECT_EQ(util::read_file(tmp / "outside/file").value_or(""), "target");
+
+  // A directory that cannot be listed: nothing removed, nothing printed.
+  EXPECT_EQ(capture_stdout([&] { pstore::clear_pstore(tmp / "missing"); }), "");
+}
+
+TEST_F(PstoreTest, ClearingStopsAtTheFirstFailedRemoval)
+{
+  ScopedTempDir tmp;
+  const std::string dir = tmp.mkdir("pstore");
+  tmp.write("pstore/first", "1");
+  tmp.write("pstore/last", "2");
+  // The listing names an entry that has gone in the meantime.
+  const std::vector<util::DirEntry> listing = {{"first", DT_REG}, {"gone", DT_REG}, {"last", DT_REG}};
+  auto result = pstore::clean_pstore_dir(dir, listing);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().is_not_found());
+  EXPECT_FALSE(util::stat_path(tmp / "pstore/first").has_value());
+  EXPECT_TRUE(util::stat_path(tmp / "pstore/last").has_value());
+}

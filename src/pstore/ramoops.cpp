@@ -1,0 +1,38 @@
+#include "pstore/ramoops.hpp"
+
+#include "pstore/record.hpp"
+#include "util/fs.hpp"
+
+namespace pstore {
+
+std::expected<void, util::IoError> collect_ramoops_pstore(const std::string& out_dir, const std::string& source)
+{
+  if (auto r = util::create_dir_all(out_dir); !r) {
+    return r;
+  }
+  const std::string output = util::join_path(out_dir, k_ramoops_file);
+  // Created before the source is read, so a collection that got this far
+  // always leaves the file, if only empty.
+  if (auto r = util::write_file(output, ""); !r) {
+    return r;
+  }
+  auto entries = util::list_dir(source);
+  if (!entries) {
+    return std::unexpected(entries.error());
+  }
+  for (const auto& entry : *entries) {
+    if (entry.type != DT_REG) {
+      continue;
+    }
+    auto data = util::read_file(util::join_path(source, entry.name));
+    if (!data) {
+      return std::unexpected(data.error());
+    }
+    if (auto r = util::append_file(output, terminated_record_data(*data)); !r) {
+      return r;
+    }
+  }
+  return {};
+}
+
+} // namespace pstore

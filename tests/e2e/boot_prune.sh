@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Pruning of the log root: the ten greatest entry names stay, a new entry
+# counts, links are removed without touching their targets, a failed removal
+# is printed and the walk goes on, and nothing that is not a log entry is
+# removed, not even in a log root of "/var/log".
+source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/lib/boot.sh"
+enter_namespace
+boot_fixtures
+
+root="$WORK/log"
+write_config "$WORK/config.toml" "$root"
+
+# Eleven entries, a foreign directory, a file, a link to a directory outside
+# and an old entry that holds a mount point, so that its removal fails.
+for day in 01 02 03 04 05 06 07 08 09 10 11; do
+  mkdir -p "$root/2024-01-${day}T08:00:00+0000"
+  echo '{}' >"$root/2024-01-${day}T08:00:00+0000/log.json"
+done
+mkdir -p "$root/journal" "$root/2001-01-01T00:00:00+0000.bak" "$WORK/target"
+echo keep >"$WORK/target/keep.txt"
+ln -s "$WORK/target" "$root/2000-01-01T00:00:00+0000"
+echo note >"$root/1990-01-01T00:00:00+0000"
+mkdir -p "$root/1999-01-01T00:00:00+0000/busy"
+empty_tmpfs "$root/1999-01-01T00:00:00+0000/busy"
+set_flag "$root" "$NOW"
+
+run_daemon -c "$WORK/config.toml"
+assert_eq "$RC" 0 "status [$ERR]"
+expected_removals="removed \"$root/2024-01-01T08:00:00+0000\"
+removed \"$root/2000-01-01T00:00:00+0000\"
+cannot remove \"$root/1999-01-01T00:00:00+0000\": Device or resource busy (os error 16)"
+assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" "$expected_removals"
+for day in 02 03 04 05 06 07 08 09 10 11; do
+  assert_file "$root/2024-01-${day}T08:00:00+0000/log.json"
+done
+assert_no_path "$root/2024-01-01T08:00:00+0000"
+assert_no_path "$root/2000-01-01T00:00:00+0000"
+assert_eq "$(cat "$WORK/target/keep.txt")" keep "the link's target stays"
+[ -d "$root/journal" ] && [ -d "$root/2001-01-01T00:00:00+0000.bak" ] || fail "a foreign directory was removed"
+assert_file "$root/1990-01-01T00:00:00+0000"
+assert_file "$root/dirty-boot"
+umount "$root/1999-01-01T00:00:00+0000/busy"
+rm -rf "${root:?}/1999-01-01T00:00:00+0000"
+
+# Ten old entries and a dirty boot: the new entry is the eleventh, so the
+# oldest goes.
+set_btime 1710000000 # 2024-03-09T16:00:00+0000
+set_flag "$root" "$NOW"
+run_daemon -c "$WORK/config.toml"
+assert_eq "$RC" 0
+assert_line "$OUT" "log entry: $root/2024-03-09T16:00:00+0000"
+assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" "removed \"$root/2024-01-02T08:00:00+0000\""
+assert_eq "$(find "$root" -mindepth 1 -maxdepth 1 -name '20??-*' -type d | wc -l)" 11 "ten entries and one foreign directory"
+
+# A log root of "/var/log" keeps its mode and all of its other directories.
+# (/var/log is a private overlay here; the real one is never written.)
+for day in 01 02 03 04 05 06 07 08 09 10 11; do
+  mkdir -p "/var/log/2024-01-${day}T08:00:00+0000"
+done
+mkdir -p /var/log/zz-foreign
+before_mode=$(stat -c %a /var/log)
+before_dirs=$(find /var/log -mindepth 1 -maxdepth 1 -type d ! -name '2024-01-*' | sort)
+write_config "$WORK/var-log.toml" /var/log
+set_flag /var/log "2024-03-09T16:00:00+0000"
+run_daemon -c "$WORK/var-log.toml"
+assert_eq "$RC" 0 "status with /var/log [$ERR]"
+assert_eq "$(head -n 1 <<<"$OUT")" 'log root "/var/log"'
+assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" 'removed "/var/log/2024-01-01T08:00:00+0000"'
+assert_eq "$(stat -c %a /var/log)" "$before_mode" "/var/log keeps its mode"
+assert_eq "$(find /var/log -mindepth 1 -maxdepth 1 -type d ! -name '2024-01-*' | sort)" "$before_dirs" \
+  "the other directories of /var/log"
