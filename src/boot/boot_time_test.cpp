@@ -8,38 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_tz.hpp"
+
 #include "scoped_temp_dir.hpp"
 #include "util/output.hpp"
 
 namespace {
-
-// Sets TZ for one test and restores the previous value afterwards.
-class ScopedTz
-{
-public:
-  explicit ScopedTz(const char* tz)
-  {
-    if (const char* old = getenv("TZ")) {
-      m_old = old;
-    }
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ScopedTz(const ScopedTz&) = delete;
-  ScopedTz& operator=(const ScopedTz&) = delete;
-  ~ScopedTz()
-  {
-    if (m_old) {
-      setenv("TZ", m_old->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
-private:
-  std::optional<std::string> m_old;
-};
 
 // The first lines of a real /proc/stat.
 constexpr std::string_view k_real_stat =

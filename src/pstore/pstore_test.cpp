@@ -17,6 +17,7 @@
 #include "pstore/record.hpp"
 #include "capture_stdout.hpp"
 #include "scoped_temp_dir.hpp"
+#include "scoped_tz.hpp"
 #include "util/fs.hpp"
 
 namespace {
@@ -27,27 +28,8 @@ using Files = std::map<std::string, std::string>;
 // and puts the previous zone back afterwards.
 class PstoreTest : public ::testing::Test
 {
-protected:
-  void SetUp() override
-  {
-    if (const char* tz = getenv("TZ")) {
-      m_saved_tz = tz;
-    }
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override
-  {
-    if (m_saved_tz) {
-      setenv("TZ", m_saved_tz->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
 private:
-  std::optional<std::string> m_saved_tz;
+  ScopedTz m_tz{"UTC"};
 };
 
 // The regular files directly inside `dir` with their content.

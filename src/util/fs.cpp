@@ -111,9 +111,22 @@ std::expected<void, IoError> write_new(const std::string& path, std::string_view
   return {};
 }
 
-// Removes the contents of the directory open as `dirfd`, never following a
-// symbolic link. Closes `dirfd`.
-std::expected<void, IoError> remove_dir_contents(int dirfd)
+unsigned char type_of(const struct stat& st)
+{
+  return S_ISREG(st.st_mode)    ? DT_REG
+         : S_ISDIR(st.st_mode)  ? DT_DIR
+         : S_ISLNK(st.st_mode)  ? DT_LNK
+         : S_ISBLK(st.st_mode)  ? DT_BLK
+         : S_ISCHR(st.st_mode)  ? DT_CHR
+         : S_ISFIFO(st.st_mode) ? DT_FIFO
+                                : DT_SOCK;
+}
+
+// Reads the entries of the directory open as `dirfd` (which it takes over
+// and closes) in the order the system yields them, without "." and "..".
+// An entry whose type the listing does not give and lstat cannot find is
+// left out.
+std::expected<std::vector<DirEntry>, IoError> read_entries(int dirfd)
 {
   DIR* dir = ::fdopendir(dirfd);
   if (dir == nullptr) {
@@ -122,6 +135,7 @@ std::expected<void, IoError> remove_dir_contents(int dirfd)
     return std::unexpected(IoError::from_errno(e));
   }
   std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+  std::vector<DirEntry> entries;
   for (;;) {
     errno = 0;
     dirent* ent = ::readdir(dir);
@@ -129,7 +143,7 @@ std::expected<void, IoError> remove_dir_contents(int dirfd)
       if (errno != 0) {
         return std::unexpected(IoError::from_errno(errno));
       }
-      return {};
+      return entries;
     }
     std::string_view name = ent->d_name;
     if (name == "." || name == "..") {
@@ -139,25 +153,48 @@ std::expected<void, IoError> remove_dir_contents(int dirfd)
     if (type == DT_UNKNOWN) {
       struct stat st;
       if (::fstatat(dirfd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::unexpected(IoError::from_errno(errno));
+        continue;
       }
-      type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      type = type_of(st);
     }
-    if (type == DT_DIR) {
-      int child = ::openat(dirfd, ent->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    entries.push_back(DirEntry{std::string(name), type});
+  }
+}
+
+// Removes the contents of the directory open as `dirfd`, never following a
+// symbolic link. Closes `dirfd`.
+std::expected<void, IoError> remove_dir_contents(int dirfd)
+{
+  // Keep a descriptor of our own: read_entries closes the one it is given.
+  int own = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    int e = errno;
+    ::close(dirfd);
+    return std::unexpected(IoError::from_errno(e));
+  }
+  Fd dir(own);
+  auto entries = read_entries(dirfd);
+  if (!entries) {
+    return std::unexpected(entries.error());
+  }
+  for (const auto& entry : *entries) {
+    const char* name = entry.name.c_str();
+    if (entry.type == DT_DIR) {
+      int child = ::openat(dir.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child < 0) {
         return std::unexpected(IoError::from_errno(errno));
       }
       if (auto r = remove_dir_contents(child); !r) {
         return r;
       }
-      if (::unlinkat(dirfd, ent->d_name, AT_REMOVEDIR) != 0) {
+      if (::unlinkat(dir.get(), name, AT_REMOVEDIR) != 0) {
         return std::unexpected(IoError::from_errno(errno));
       }
-    } else if (::unlinkat(dirfd, ent->d_name, 0) != 0) {
+    } else if (::unlinkat(dir.get(), name, 0) != 0) {
       return std::unexpected(IoError::from_errno(errno));
     }
   }
+  return {};
 }
 
 } // namespace
@@ -449,43 +486,7 @@ std::expected<std::vector<DirEntry>, IoError> list_dir(const std::string& path)
   if (fd < 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    int e = errno;
-    ::close(fd);
-    return std::unexpected(IoError::from_errno(e));
-  }
-  std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
-  std::vector<DirEntry> entries;
-  for (;;) {
-    errno = 0;
-    dirent* ent = ::readdir(dir);
-    if (ent == nullptr) {
-      if (errno != 0) {
-        return std::unexpected(IoError::from_errno(errno));
-      }
-      return entries;
-    }
-    std::string_view name = ent->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    unsigned char type = ent->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st;
-      if (::fstatat(fd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;
-      }
-      type = S_ISREG(st.st_mode) ? DT_REG
-             : S_ISDIR(st.st_mode) ? DT_DIR
-             : S_ISLNK(st.st_mode) ? DT_LNK
-             : S_ISBLK(st.st_mode) ? DT_BLK
-             : S_ISCHR(st.st_mode) ? DT_CHR
-             : S_ISFIFO(st.st_mode) ? DT_FIFO
-                                    : DT_SOCK;
-    }
-    entries.push_back(DirEntry{std::string(name), type});
-  }
+  return read_entries(fd);
 }
 
 } // namespace util

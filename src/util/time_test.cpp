@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_tz.hpp"
+
 namespace {
 
 using util::CivilDate;
@@ -20,34 +22,6 @@ std::int64_t first_second()
 {
   return util::days_from_civil({util::k_min_year, 1, 1}) * 86400;
 }
-
-// Sets TZ for one test and puts the previous value back afterwards.
-class ScopedTz
-{
-public:
-  explicit ScopedTz(const char* tz)
-  {
-    if (const char* old = getenv("TZ"); old != nullptr) {
-      m_old = old;
-    }
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ScopedTz(const ScopedTz&) = delete;
-  ScopedTz& operator=(const ScopedTz&) = delete;
-  ~ScopedTz()
-  {
-    if (m_old) {
-      setenv("TZ", m_old->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
-private:
-  std::optional<std::string> m_old;
-};
 
 } // namespace
 

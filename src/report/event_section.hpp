@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system_paths.hpp"
+#include "report/probe_table.hpp"
+#include "report/probes.hpp"
+#include "util/json.hpp"
+
+namespace report {
+
+// Returns `text` as a decimal floating-point number: an optional sign, digits
+// with an optional "." and fraction (digits on at least one side of it), an
+// optional exponent, or one of the words inf, infinity and nan in any case.
+// The whole text must be used. Values beyond the range of a double become
+// infinite or zero. Nothing for any other text.
+std::optional<double> parse_decimal(std::string_view text);
+
+// What the last line of a companion-module event log says: the number of
+// seconds in its first bracket pair and the type word after its second "]"
+// (up to a ":", trimmed). Each is nothing when its part of the line is
+// missing or malformed.
+struct EventLine
+{
+  std::optional<double> secs;
+  std::optional<std::string> type_word;
+};
+
+// Returns the parts of `line`. Pure; never fails.
+EventLine parse_event_line(std::string_view line);
+
+// Returns the type word of the last kept line of the module event log at
+// `path`, when that line's time is positive and lies within 300 seconds of
+// the previous boot's duration (last_boot_duration, run anew). Nothing when
+// the file cannot be read, has no such line, the line is malformed, or the
+// time does not match.
+std::optional<std::string> event_type_candidate(const ShellRunner& run, const std::string& path);
+
+// Head and tail counts of a companion-module log, chosen by its name, and
+// whether the log is scanned for an event type.
+struct ModuleLogExcerpt
+{
+  std::uint64_t head = 0;
+  std::uint64_t tail = 500;
+  bool event_log = false;
+};
+
+// Returns the counts for the module log `name`: "info" in the name gives
+// head 0 and tail 400, else "oops" head 200 and tail 200, else "event" tail
+// 500 and a scan, else tail 500.
+ModuleLogExcerpt module_log_excerpt(std::string_view name);
+
+// Returns the probes of "sys_logs", in the order they run.
+std::vector<Probe> sys_log_probes(const platform::SystemPaths& paths);
+
+// Adds the previous boot's section to the report `doc`: its journal times,
+// "sys_logs", "pstore_logs" (the crash records in the entry's "pstore"
+// directory, only when there are any), "vellkor_logs" (the module logs in the
+// entry `dir`) and "event_type". Never fails and prints nothing; what cannot
+// be read leaves its member out or null.
+void add_event_section(util::JsonValue& doc, const std::string& dir, const platform::SystemPaths& paths,
+                       const ShellRunner& run);
+
+} // namespace report

@@ -1,0 +1,150 @@
+#include "util/fs.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "scoped_temp_dir.hpp"
+#include "util/io_error.hpp"
+
+namespace {
+
+std::vector<std::string> names(const std::string& dir)
+{
+  std::vector<std::string> out;
+  const auto listing = util::list_dir(dir);
+  for (const auto& e : listing.value()) {
+    out.push_back(e.name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+} // namespace
+
+TEST(Paths, JoinAndFileName)
+{
+  EXPECT_EQ(util::join_path("/a", "b"), "/a/b");
+  EXPECT_EQ(util::join_path("/a/", "b"), "/a/b");
+  EXPECT_EQ(util::join_path("/a", "/b"), "/b");
+  EXPECT_EQ(util::join_path("", "b"), "b");
+
+  struct Case
+  {
+    const char* path;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+    {"/var/log/x.log", "x.log"}, {"dir/", "dir"}, {"a/.", "a"},     {"/", std::nullopt},
+    {"", std::nullopt},          {"a/..", std::nullopt},          {"..", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(util::file_name(c.path), c.name);
+  }
+}
+
+TEST(Files, ReadWriteAndUtf8Check)
+{
+  ScopedTempDir tmp;
+  const std::string p = tmp / "f";
+  ASSERT_TRUE(util::write_file(p, std::string("a\0b", 3)));
+  EXPECT_EQ(util::read_file(p).value(), std::string("a\0b", 3));
+  ASSERT_TRUE(util::write_file(p, "\xff"));
+  auto text = util::read_file_utf8(p);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().display(), "stream did not contain valid UTF-8");
+
+  auto missing = util::read_file(tmp / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_not_found());
+  EXPECT_EQ(missing.error().display(), "No such file or directory (os error 2)");
+}
+
+TEST(Files, AtomicReplaceLeavesNoTemporaryFile)
+{
+  ScopedTempDir tmp;
+  const std::string p = tmp / "flag";
+  ASSERT_TRUE(util::write_file(p, "old"));
+  ASSERT_TRUE(util::write_file_atomic(p, "new"));
+  EXPECT_EQ(util::read_file(p).value(), "new");
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"flag"});
+
+  // A link planted where the file goes is replaced, never written through.
+  const std::string target = tmp.write("target", "keep");
+  ASSERT_EQ(::symlink(target.c_str(), (tmp / "linked").c_str()), 0);
+  ASSERT_TRUE(util::write_file_atomic(tmp / "linked", "x"));
+  EXPECT_EQ(util::read_file(target).value(), "keep");
+}
+
+TEST(Files, CreateDirAll)
+{
+  ScopedTempDir tmp;
+  EXPECT_TRUE(util::create_dir_all(tmp / "a/b/c"));
+  EXPECT_TRUE(util::create_dir_all(tmp / "a/b/c")); // an existing directory is fine
+  EXPECT_TRUE(util::is_directory(tmp / "a/b/c"));
+  tmp.write("file", "");
+  auto r = util::create_dir_all(tmp / "file/sub");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().os_code, ENOTDIR);
+  EXPECT_FALSE(util::create_dir_all(tmp / "file"));
+}
+
+TEST(Files, CopyKeepsPermissionBitsAndRefusesNonFiles)
+{
+  ScopedTempDir tmp;
+  const std::string src = tmp.write("src", "content");
+  ASSERT_EQ(::chmod(src.c_str(), 0640), 0);
+  ASSERT_TRUE(util::write_file(tmp / "dst", "longer old content"));
+  ASSERT_TRUE(util::copy_file(src, tmp / "dst"));
+  EXPECT_EQ(util::read_file(tmp / "dst").value(), "content");
+  EXPECT_EQ(util::stat_path(tmp / "dst")->st_mode & 07777, 0640u);
+
+  auto dir = util::copy_file(tmp.mkdir("d"), tmp / "x");
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error().kind, util::IoErrorKind::InvalidInput);
+  ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(util::copy_file(tmp / "fifo", tmp / "y")); // returns at once, no writer needed
+}
+
+TEST(Files, RemoveTreeNeverFollowsLinks)
+{
+  ScopedTempDir tmp;
+  const std::string outside = tmp.mkdir("outside");
+  tmp.write("outside/precious", "x");
+  tmp.write("tree/a/b/file", "y");
+  ASSERT_EQ(::symlink(outside.c_str(), (tmp / "tree/a/link").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (tmp / "toplink").c_str()), 0);
+
+  ASSERT_TRUE(util::remove_tree(tmp / "tree"));
+  EXPECT_FALSE(util::lstat_path(tmp / "tree"));
+  EXPECT_TRUE(util::is_regular_file(tmp / "outside/precious"));
+
+  // A link is removed itself; its target stays.
+  ASSERT_TRUE(util::remove_tree(tmp / "toplink"));
+  EXPECT_FALSE(util::lstat_path(tmp / "toplink"));
+  EXPECT_TRUE(util::is_regular_file(tmp / "outside/precious"));
+
+  // A plain file is not a tree.
+  auto r = util::remove_tree(tmp / "outside/precious");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().os_code, ENOTDIR);
+}
+
+TEST(Files, ListDirReportsTypesWithoutFollowingLinks)
+{
+  ScopedTempDir tmp;
+  tmp.write("f", "");
+  tmp.mkdir("d");
+  ASSERT_EQ(::symlink("d", (tmp / "l").c_str()), 0);
+  auto entries = util::list_dir(tmp.path()).value();
+  std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].type, DT_DIR);
+  EXPECT_EQ(entries[1].type, DT_REG);
+  EXPECT_EQ(entries[2].type, DT_LNK);
+  EXPECT_FALSE(util::list_dir(tmp / "f"));
+}
