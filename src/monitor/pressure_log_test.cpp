@@ -1,7 +1,5 @@
 #include "monitor/pressure_log.hpp"
 
-#include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,38 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "scoped_temp_dir.hpp"
+#include "scoped_tz.hpp"
 #include "util/fs.hpp"
 
 namespace monitor {
 namespace {
-
-// Sets TZ for one test and restores it afterwards.
-class ScopedTimeZone
-{
-public:
-  explicit ScopedTimeZone(const char* tz)
-  {
-    if (const char* old = getenv("TZ")) {
-      m_old = old;
-    }
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-  ~ScopedTimeZone()
-  {
-    if (m_old) {
-      setenv("TZ", m_old->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
-private:
-  std::optional<std::string> m_old;
-};
 
 std::vector<std::string> names_in(const std::string& dir)
 {
@@ -75,7 +46,7 @@ TEST(WeekDirectoryName, UtcCalendarWeeks)
     {"before the date range", std::numeric_limits<std::int64_t>::min(), std::nullopt},
   };
   // The week follows UTC whatever the local zone.
-  ScopedTimeZone zone("XXX-8");
+  ScopedTz zone("XXX-8");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(week_directory_name(c.boot_secs), c.expected);
@@ -84,7 +55,7 @@ TEST(WeekDirectoryName, UtcCalendarWeeks)
 
 TEST(PressureRecord, PrettyText)
 {
-  ScopedTimeZone zone("XXX-2");
+  ScopedTz zone("XXX-2");
   Sample sample;
   sample.timestamp = 1714980600; // 2024-05-06T07:30:00Z
   sample.mem_total = 8388608;
@@ -207,7 +178,7 @@ TEST_F(WritePressureLogTest, WeekDirectoryInUtcAndFileInLocalTime)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedTimeZone zone(c.tz);
+    ScopedTz zone(c.tz);
     boot_at(c.btime);
     config::MonitorConfig config;
     config.log_directory = m_dir / std::string("log-") + c.tz + "/nested";
@@ -224,7 +195,7 @@ TEST_F(WritePressureLogTest, WeekDirectoryInUtcAndFileInLocalTime)
 
 TEST_F(WritePressureLogTest, PrunesBeforeCreatingTheBootsWeek)
 {
-  ScopedTimeZone zone("UTC0");
+  ScopedTz zone("UTC0");
   boot_at(1715531400);
   config::MonitorConfig config;
   config.log_directory = m_dir.mkdir("log");
@@ -251,7 +222,7 @@ TEST_F(WritePressureLogTest, PrunesBeforeCreatingTheBootsWeek)
 
 TEST_F(WritePressureLogTest, WeekDirectoryThatCannotBeCreated)
 {
-  ScopedTimeZone zone("UTC0");
+  ScopedTz zone("UTC0");
   boot_at(0);
   config::MonitorConfig config;
   config.archive_weeks = -1;
