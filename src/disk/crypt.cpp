@@ -95,7 +95,7 @@ std::vector<std::string> crypttab_lines_filter(std::string_view text)
 
 std::string crypttab_entry_name(std::string_view line)
 {
-  const auto fields = split_white_space(line);
+  const auto fields = util::split_white_space(line);
   return fields.empty() ? std::string() : std::string(fields.front());
 }
 

@@ -78,7 +78,7 @@ std::optional<DfLine> parse_df_line(std::string_view output)
   if (line.ends_with('\r')) {
     line.remove_suffix(1);
   }
-  const auto fields = split_white_space(line);
+  const auto fields = util::split_white_space(line);
   const std::size_t n = fields.size();
   if (n < 6) {
     return std::nullopt;

@@ -45,27 +45,5 @@ std::optional<util::JsonValue> parse_json_output(std::string_view bytes)
   return value;
 }
 
-std::vector<std::string_view> split_white_space(std::string_view text)
-{
-  std::vector<std::string_view> fields;
-  std::size_t field_start = std::string_view::npos;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t at = pos;
-    const char32_t cp = util::next_code_point(text, pos);
-    if (util::is_white_space(cp)) {
-      if (field_start != std::string_view::npos) {
-        fields.push_back(text.substr(field_start, at - field_start));
-        field_start = std::string_view::npos;
-      }
-    } else if (field_start == std::string_view::npos) {
-      field_start = at;
-    }
-  }
-  if (field_start != std::string_view::npos) {
-    fields.push_back(text.substr(field_start));
-  }
-  return fields;
-}
 
 } // namespace disk

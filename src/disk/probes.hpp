@@ -40,8 +40,4 @@ std::expected<std::string, util::IoError> run_shell_raw(const DiskProbes& probes
 // with a byte-order mark or do not form one JSON value.
 std::optional<util::JsonValue> parse_json_output(std::string_view bytes);
 
-// The fields of `text` split at runs of Unicode White_Space, without empty
-// fields. `text` must be valid UTF-8.
-std::vector<std::string_view> split_white_space(std::string_view text);
-
 } // namespace disk

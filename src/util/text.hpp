@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace util {
 
@@ -30,6 +31,10 @@ void append_utf8(std::string& out, char32_t cp);
 // Returns whether `cp` has the Unicode property White_Space (exactly 25 code
 // points; U+180E is not one of them).
 bool is_white_space(char32_t cp);
+
+// The pieces of valid UTF-8 `text` between runs of White_Space characters,
+// empty pieces dropped.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 // Returns `text` without the White_Space characters at both of its ends.
 // `text` should be valid UTF-8; trimming stops at an invalid sequence.

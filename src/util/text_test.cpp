@@ -395,3 +395,14 @@ TEST(ParseInteger, AcceptsOnlyStrictDecimal)
     EXPECT_EQ(util::parse_u32(c.input), c.u32);
   }
 }
+
+TEST(SplitWhiteSpace, SplitsAtRunsOfWhiteSpaceOnly)
+{
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(util::split_white_space(""), V{});
+  EXPECT_EQ(util::split_white_space(" \t\n "), V{});
+  EXPECT_EQ(util::split_white_space("  /dev/sda1\t 20G  5G "), (V{"/dev/sda1", "20G", "5G"}));
+  // U+3000 is White_Space; U+180E is not.
+  EXPECT_EQ(util::split_white_space("a\u3000b"), (V{"a", "b"}));
+  EXPECT_EQ(util::split_white_space("a\u180eb"), (V{"a\u180eb"}));
+}
