@@ -71,7 +71,7 @@ void run_boot_event(const FlowInputs& in)
   }
   const std::string module_log_dir = prepare_module_log_dir(in.config.kernel_module_configs);
 
-  const LastBoot last = read_last_boot(in.log_root, boot_time_string(in.paths));
+  const LastBoot last = read_last_boot(in.log_root, in.paths);
   if (last.dirty) {
     record_dirty_boot(in, last, module_log_dir);
   } else if (!test_mode) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "boot/boot_time.hpp"
 #include "util/output.hpp"
 #include "util/text.hpp"
 #include "util/time.hpp"
@@ -89,13 +90,13 @@ LastBoot decide_last_boot(std::optional<std::string_view> flag_content, std::str
   return LastBoot{true, std::string(flag_text), {}};
 }
 
-LastBoot read_last_boot(const std::string& log_root, std::string_view current_boot_time)
+LastBoot read_last_boot(const std::string& log_root, const platform::SystemPaths& paths)
 {
   auto content = util::read_file_utf8(util::join_path(log_root, k_dirty_boot_file));
   if (!content) {
-    return decide_last_boot(std::nullopt, current_boot_time);
+    return decide_last_boot(std::nullopt, "");
   }
-  return decide_last_boot(*content, current_boot_time);
+  return decide_last_boot(*content, boot_time_string(paths));
 }
 
 std::vector<std::string> log_entry_dirs_filter(const std::string& log_root, std::span<const util::DirEntry> entries)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system_paths.hpp"
 #include "util/fs.hpp"
 #include "util/io_error.hpp"
 
@@ -42,8 +43,9 @@ struct LastBoot
 LastBoot decide_last_boot(std::optional<std::string_view> flag_content, std::string_view current_boot_time);
 
 // Reads the flag file of `log_root` and decides with decide_last_boot. A
-// flag that cannot be read is the clean reason, never an error.
-LastBoot read_last_boot(const std::string& log_root, std::string_view current_boot_time);
+// flag that cannot be read is the clean reason, never an error. The current
+// boot time is taken (boot_time_string) only after the flag was read.
+LastBoot read_last_boot(const std::string& log_root, const platform::SystemPaths& paths);
 
 // The paths (log root joined with the name) of the log entries among
 // `entries`: directories, symbolic links followed, whose whole name parses

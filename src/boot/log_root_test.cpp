@@ -12,6 +12,8 @@
 
 #include "capture_stdout.hpp"
 #include "scoped_temp_dir.hpp"
+#include "platform/system_paths.hpp"
+#include "scoped_tz.hpp"
 #include "util/output.hpp"
 
 namespace {
@@ -87,24 +89,36 @@ TEST(LastBoot, DecisionTable)
 
 TEST(LastBoot, UnreadableFlagIsNoDirtyBoot)
 {
-  constexpr std::string_view k_now = "2024-03-01T10:00:00+0000";
+  ScopedTz utc("UTC");
   ScopedTempDir dir;
-  EXPECT_EQ(boot::read_last_boot(dir / "missing root", k_now).clean_reason, "no dirty-boot");
-  EXPECT_EQ(boot::read_last_boot(dir.path(), k_now).clean_reason, "no dirty-boot");
+  platform::SystemPaths paths;
+  paths.proc_stat = dir.write("proc_stat", "btime 1709287200\n"); // 2024-03-01T10:00:00+0000
+  EXPECT_EQ(boot::read_last_boot(dir / "missing root", paths).clean_reason, "no dirty-boot");
+  EXPECT_EQ(boot::read_last_boot(dir.path(), paths).clean_reason, "no dirty-boot");
 
   const std::string not_utf8 = dir.mkdir("not_utf8");
   dir.write("not_utf8/dirty-boot", "2024-01-01T10:00:00+0000\xff");
-  EXPECT_EQ(boot::read_last_boot(not_utf8, k_now).clean_reason, "no dirty-boot");
+  EXPECT_EQ(boot::read_last_boot(not_utf8, paths).clean_reason, "no dirty-boot");
 
   const std::string a_directory = dir.mkdir("a_directory");
   dir.mkdir("a_directory/dirty-boot");
-  EXPECT_EQ(boot::read_last_boot(a_directory, k_now).clean_reason, "no dirty-boot");
+  EXPECT_EQ(boot::read_last_boot(a_directory, paths).clean_reason, "no dirty-boot");
 
   const std::string dirty = dir.mkdir("dirty");
   dir.write("dirty/dirty-boot", "2024-01-01T10:00:00+0000");
-  const boot::LastBoot last = boot::read_last_boot(dirty, k_now);
+  const boot::LastBoot last = boot::read_last_boot(dirty, paths);
   EXPECT_TRUE(last.dirty);
   EXPECT_EQ(last.flag_text, "2024-01-01T10:00:00+0000");
+
+  const std::string close = dir.mkdir("close");
+  dir.write("close/dirty-boot", "2024-03-01T10:00:09+0000\n");
+  EXPECT_EQ(boot::read_last_boot(close, paths).clean_reason, "last boot time is too close to this boot time");
+
+  // Without a readable flag the boot time is not even looked at, so a boot
+  // time outside the calendar does not end the run here.
+  dir.write("proc_stat", "btime 99999999999999999\n");
+  EXPECT_EQ(boot::read_last_boot(dir.path(), paths).clean_reason, "no dirty-boot");
+  EXPECT_THROW(boot::read_last_boot(dirty, paths), util::FatalError);
 }
 
 TEST(PrepareLogDir, MakesAPrivateDirectory)
