@@ -9,13 +9,7 @@ namespace disk {
 DiskProbes real_disk_probes()
 {
   DiskProbes probes;
-  probes.run_command = [](std::string_view command_line) -> std::expected<std::string, util::IoError> {
-    auto captured = util::run_bash_captured(command_line);
-    if (!captured) {
-      return std::unexpected(captured.error());
-    }
-    return std::move(captured->out);
-  };
+  probes.run_command = util::run_bash_stdout;
   probes.remove_file = [](const std::string& path) { (void)util::remove_file(path); };
   return probes;
 }

@@ -36,11 +36,8 @@ std::optional<std::int64_t> json_i64(const util::JsonValue& value)
 ShellRunner bash_runner()
 {
   return [](const std::string& command_line) -> std::optional<std::string> {
-    auto captured = util::run_bash_captured(command_line);
-    if (!captured) {
-      return std::nullopt;
-    }
-    return std::move(captured->out);
+    auto out = util::run_bash_stdout(command_line);
+    return out ? std::optional<std::string>(std::move(*out)) : std::nullopt;
   };
 }
 

@@ -322,4 +322,13 @@ std::expected<ExitStatus, IoError> wait_child(pid_t pid)
   }
 }
 
+std::expected<std::string, IoError> run_bash_stdout(std::string_view command_line)
+{
+  auto captured = run_bash_captured(command_line);
+  if (!captured) {
+    return std::unexpected(captured.error());
+  }
+  return std::move(captured->out);
+}
+
 } // namespace util
