@@ -44,7 +44,7 @@ std::expected<void, util::IoError> copy_tree(const std::string& source, const st
   if (!entries) {
     return std::unexpected(entries.error());
   }
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries->entries) {
     const std::string from = util::join_path(source, entry.name);
     const std::string to = util::join_path(target, entry.name);
     if (entry.type == DT_REG) {
@@ -65,6 +65,10 @@ std::expected<void, util::IoError> copy_tree(const std::string& source, const st
         return r;
       }
     }
+  }
+  // What was copied before a failing listing stays; the failure is returned.
+  if (entries->item_error) {
+    return std::unexpected(*entries->item_error);
   }
   return {};
 }
@@ -89,7 +93,7 @@ std::optional<std::string> build_sandbox(const std::string& test_dir)
   if (!parent.empty() && !util::create_dir_all(parent)) {
     return std::nullopt;
   }
-  if (::mkdir(sandbox.c_str(), 0777) != 0) {
+  if (!util::create_dir(sandbox)) {
     return std::nullopt;
   }
   if (!copy_dir_all(test_dir, sandbox, sandbox)) {

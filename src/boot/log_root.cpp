@@ -20,14 +20,6 @@ namespace {
 
 constexpr std::string_view k_not_prepared = "cannot prepare log dir";
 
-std::expected<void, util::IoError> set_private_mode(const std::string& path)
-{
-  if (::chmod(path.c_str(), 0700) != 0) {
-    return std::unexpected(util::IoError::from_errno(errno));
-  }
-  return {};
-}
-
 util::IoError not_prepared()
 {
   return util::IoError::custom(util::IoErrorKind::Other, std::string(k_not_prepared));
@@ -54,7 +46,7 @@ std::expected<void, util::IoError> prepare_log_dir(const std::string& path)
     if ((st->st_mode & 0777) == 0700) {
       return {};
     }
-    return set_private_mode(path);
+    return util::set_permissions(path, 0700);
   }
   if (!st.error().is_not_found()) {
     return std::unexpected(not_prepared());
@@ -65,7 +57,7 @@ std::expected<void, util::IoError> prepare_log_dir(const std::string& path)
   if (auto again = util::stat_path(path); !again) {
     return std::unexpected(again.error());
   }
-  return set_private_mode(path);
+  return util::set_permissions(path, 0700);
 }
 
 LastBoot decide_last_boot(std::optional<std::string_view> flag_content, std::string_view current_boot_time)
@@ -135,7 +127,7 @@ void prune_log_entries(const std::string& log_root)
   if (!listing) {
     util::fatal(fmt::format("clean log entries: {}", listing.error().display()));
   }
-  for (const auto& path : entries_to_prune(log_entry_dirs_filter(log_root, *listing))) {
+  for (const auto& path : entries_to_prune(log_entry_dirs_filter(log_root, listing->entries))) {
     if (auto r = util::remove_tree(path); r) {
       util::println(fmt::format("removed {}", util::quote_path(path)));
     } else {

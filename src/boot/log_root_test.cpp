@@ -231,7 +231,7 @@ TEST(Pruning, RemovesOnlyOldLogEntries)
   auto listing = util::list_dir(root);
   ASSERT_TRUE(listing.has_value());
   std::vector<std::string> left;
-  for (const auto& entry : *listing) {
+  for (const auto& entry : listing->entries) {
     left.push_back(entry.name);
   }
   std::sort(left.begin(), left.end());

@@ -164,10 +164,10 @@ void collect_module_logs(const std::string& entry, const EventSources& sources,
     return;
   }
   if (auto listing = util::list_dir(sources.module_log_dir)) {
-    const bool any = std::any_of(listing->begin(), listing->end(), [&](const util::DirEntry& item) {
+    const bool any = std::any_of(listing->entries.begin(), listing->entries.end(), [&](const util::DirEntry& item) {
       return is_module_log_file(util::join_path(sources.module_log_dir, item.name));
     });
-    if (any && copy_module_logs(sources.module_log_dir, *listing, entry)) {
+    if (any && copy_module_logs(sources.module_log_dir, listing->entries, entry)) {
       util::println("collected vellkor logs");
     }
   }
@@ -233,7 +233,7 @@ void clean_up_module(const config::ModuleConfigs& configs, const std::string& mo
     }
     return;
   }
-  if (auto listing = util::list_dir(module_log_dir); listing && clean_module_logs(module_log_dir, *listing)) {
+  if (auto listing = util::list_dir(module_log_dir); listing && clean_module_logs(module_log_dir, listing->entries)) {
     util::println("cleaned vellkor logs");
   }
   apply_module_parameters(configs, debug, paths);

@@ -22,7 +22,7 @@ Names names_in(const std::string& dir)
 {
   Names names;
   if (auto listing = util::list_dir(dir)) {
-    for (const auto& entry : *listing) {
+    for (const auto& entry : listing->entries) {
       names.insert(entry.name);
     }
   }

@@ -15,7 +15,7 @@ void run_reporters(const std::string& reporters_dir, const std::string& document
   if (!listing) {
     return;
   }
-  for (const auto& entry : *listing) {
+  for (const auto& entry : listing->entries) {
     const std::string reporter = util::join_path(reporters_dir, entry.name);
     // Links are followed; the execute bit is not looked at: bash reports a
     // reporter it cannot run through its exit status (126).

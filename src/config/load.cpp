@@ -129,7 +129,8 @@ Config load(std::string_view path)
   if (!entries) {
     return config;
   }
-  for (const auto& entry : *entries) {
+  // A failure part-way through the listing only ends it.
+  for (const auto& entry : entries->entries) {
     const std::string file = util::join_path(dir, entry.name);
     if (!has_toml_extension(entry.name) || !util::is_regular_file(file)) {
       continue;

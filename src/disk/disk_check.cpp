@@ -16,7 +16,7 @@ util::JsonValue build_disk_check(const platform::SystemPaths& paths, const DiskP
   }
 
   if (const auto listing = util::list_dir(paths.dev)) {
-    if (auto smartctl = collect_smartctl_devices(paths.dev, *listing, probes)) {
+    if (auto smartctl = collect_smartctl_devices(paths.dev, listing->entries, probes)) {
       document["smartctl"] = std::move(*smartctl);
     }
   }

@@ -117,7 +117,7 @@ protected:
   {
     auto entries = util::list_dir(m_dir.path());
     EXPECT_TRUE(entries.has_value());
-    return entries.value_or(std::vector<util::DirEntry>{});
+    return entries.value_or(util::DirListing{}).entries;
   }
 
   std::string command(const char* name) const { return "smartctl -a '" + (m_dir / name) + "' --json"; }
@@ -175,7 +175,7 @@ TEST(SmartctlScanWithoutDisks, GivesAnEmptyList)
   ScopedTempDir dir;
   dir.write("sda", "not a device");
   FakeProbes fake;
-  const auto devices = collect_smartctl_devices(dir.path(), *util::list_dir(dir.path()), fake.probes());
+  const auto devices = collect_smartctl_devices(dir.path(), util::list_dir(dir.path())->entries, fake.probes());
   EXPECT_EQ(devices, util::JsonValue::array());
   EXPECT_TRUE(fake.events.empty());
 }

@@ -129,7 +129,7 @@ void prune_week_directories(const std::string& log_directory, std::int32_t archi
 {
   std::vector<std::string> names;
   if (auto entries = util::list_dir(log_directory)) {
-    for (auto& entry : *entries) {
+    for (auto& entry : entries->entries) {
       if (entry.name.find("_to_") != std::string::npos && util::is_valid_utf8(entry.name)) {
         names.push_back(std::move(entry.name));
       }

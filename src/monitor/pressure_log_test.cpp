@@ -18,7 +18,7 @@ std::vector<std::string> names_in(const std::string& dir)
 {
   std::vector<std::string> names;
   if (auto entries = util::list_dir(dir)) {
-    for (const auto& e : *entries) {
+    for (const auto& e : entries->entries) {
       names.push_back(e.name);
     }
   }

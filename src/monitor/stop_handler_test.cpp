@@ -18,7 +18,7 @@ bool has_thread_named(std::string_view name)
   if (!tasks) {
     return false;
   }
-  for (const auto& task : *tasks) {
+  for (const auto& task : tasks->entries) {
     auto comm = util::read_file("/proc/self/task/" + task.name + "/comm");
     if (comm && *comm == std::string(name) + "\n") {
       return true;

@@ -27,7 +27,7 @@ void clear_pstore(const std::string& pstore_dir)
   if (!listing) {
     return;
   }
-  if (clean_pstore_dir(pstore_dir, *listing)) {
+  if (clean_pstore_dir(pstore_dir, listing->entries)) {
     util::println("cleaned pstore");
   }
 }

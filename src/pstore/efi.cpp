@@ -87,8 +87,11 @@ std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(cons
   if (!entries) {
     return std::unexpected(entries.error());
   }
+  if (entries->item_error) {
+    return std::unexpected(*entries->item_error);
+  }
   std::vector<PstoreRecord> records;
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries->entries) {
     if (entry.type != DT_REG || !util::is_valid_utf8(entry.name)) {
       continue;
     }

@@ -41,7 +41,7 @@ Files files_in(const std::string& dir)
   if (!listing) {
     return files;
   }
-  for (const auto& entry : *listing) {
+  for (const auto& entry : listing->entries) {
     if (entry.type == DT_REG) {
       files[entry.name] = util::read_file(util::join_path(dir, entry.name)).value_or("<unreadable>");
     }
@@ -178,7 +178,7 @@ TEST_F(PstoreTest, BackEndsTreatOddEntriesDifferently)
   std::string expected;
   const auto source_listing = util::list_dir(tmp / "source");
   ASSERT_TRUE(source_listing.has_value());
-  for (const auto& entry : *source_listing) {
+  for (const auto& entry : source_listing->entries) {
     if (entry.type == DT_REG) {
       expected += pstore::terminated_record_data(util::read_file(tmp / ("source/" + entry.name)).value());
     }
@@ -249,7 +249,7 @@ TEST_F(PstoreTest, ClearingRemovesRecordsAndKeepsDirectories)
   std::vector<std::string> left;
   const auto remaining = util::list_dir(dir);
   ASSERT_TRUE(remaining.has_value());
-  for (const auto& entry : *remaining) {
+  for (const auto& entry : remaining->entries) {
     left.push_back(entry.name);
   }
   std::sort(left.begin(), left.end());

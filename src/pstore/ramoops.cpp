@@ -20,7 +20,7 @@ std::expected<void, util::IoError> collect_ramoops_pstore(const std::string& out
   if (!entries) {
     return std::unexpected(entries.error());
   }
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries->entries) {
     if (entry.type != DT_REG) {
       continue;
     }
@@ -31,6 +31,11 @@ std::expected<void, util::IoError> collect_ramoops_pstore(const std::string& out
     if (auto r = util::append_file(output, terminated_record_data(*data)); !r) {
       return r;
     }
+  }
+  // The records read before a failing listing are kept; the failure ends
+  // the collection like any other.
+  if (entries->item_error) {
+    return std::unexpected(*entries->item_error);
   }
   return {};
 }

@@ -251,7 +251,7 @@ util::JsonValue crash_record_excerpts(const ShellRunner& run, const std::string&
   if (!entries) {
     return records;
   }
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries->entries) {
     const std::string path = util::join_path(pstore_dir, entry.name);
     if (!util::is_regular_file(path) || !util::is_valid_utf8(entry.name)) {
       continue;
@@ -278,7 +278,7 @@ ModuleLogs module_log_excerpts(const ShellRunner& run, const std::string& dir)
   if (!entries) {
     return logs;
   }
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries->entries) {
     const std::string_view name = entry.name;
     if (!util::is_valid_utf8(name) || !name.starts_with("vellkor") || !name.ends_with(".log")) {
       continue;

@@ -182,7 +182,7 @@ protected:
     std::vector<std::string> names;
     const auto entries = util::list_dir(dir);
     EXPECT_TRUE(entries.has_value());
-    for (const auto& entry : entries.value_or(std::vector<util::DirEntry>{})) {
+    for (const auto& entry : entries.value_or(util::DirListing{}).entries) {
       names.push_back(entry.name);
     }
     return names;

@@ -127,7 +127,7 @@ std::string battery_capacities(const ShellRunner& run, const platform::SystemPat
   if (!entries) {
     return joined;
   }
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries->entries) {
     const std::string_view name = entry.name;
     if (!util::is_valid_utf8(name) || !(name.starts_with("BAT") || name.starts_with("Bat"))) {
       continue;

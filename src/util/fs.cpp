@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -14,32 +15,50 @@
 
 namespace util {
 
-namespace {
+Fd::Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
-// Closes a descriptor when it goes out of scope.
-class Fd
+Fd& Fd::operator=(Fd&& other) noexcept
 {
-public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd()
-  {
+  if (this != &other) {
     if (m_fd >= 0) {
       ::close(m_fd);
     }
+    m_fd = std::exchange(other.m_fd, -1);
   }
-  int get() const { return m_fd; }
-  int release()
-  {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
+  return *this;
+}
 
-private:
-  int m_fd;
-};
+Fd::~Fd()
+{
+  if (m_fd >= 0) {
+    ::close(m_fd);
+  }
+}
+
+int Fd::release()
+{
+  return std::exchange(m_fd, -1);
+}
+
+std::expected<void, IoError> Fd::close()
+{
+  const int fd = release();
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<void, IoError> check_path(std::string_view path)
+{
+  if (path.find('\0') != std::string_view::npos) {
+    return std::unexpected(
+      IoError::custom(IoErrorKind::InvalidInput, "file name contained an unexpected NUL byte"));
+  }
+  return {};
+}
+
+namespace {
 
 int open_retry(const char* path, int flags, mode_t mode = 0)
 {
@@ -47,6 +66,19 @@ int open_retry(const char* path, int flags, mode_t mode = 0)
   do {
     fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// open(2) of a path already checked for NUL bytes, retried on EINTR.
+std::expected<Fd, IoError> open_checked(const std::string& path, int flags, mode_t mode = 0)
+{
+  if (auto r = check_path(path); !r) {
+    return std::unexpected(r.error());
+  }
+  Fd fd(open_retry(path.c_str(), flags, mode));
+  if (!fd.valid()) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
   return fd;
 }
 
@@ -83,11 +115,11 @@ std::string parent_dir(const std::string& path)
 
 std::expected<void, IoError> fsync_dir(const std::string& dir)
 {
-  Fd fd(open_retry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto fd = open_checked(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!fd) {
+    return std::unexpected(fd.error());
   }
-  if (::fsync(fd.get()) != 0) {
+  if (::fsync(fd->get()) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
   return {};
@@ -95,20 +127,17 @@ std::expected<void, IoError> fsync_dir(const std::string& dir)
 
 std::expected<void, IoError> write_new(const std::string& path, std::string_view data, bool sync)
 {
-  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto fd = open_for_writing(path, O_CREAT | O_TRUNC);
+  if (!fd) {
+    return std::unexpected(fd.error());
   }
-  if (auto r = write_all(fd.get(), data); !r) {
+  if (auto r = write_all(fd->get(), data); !r) {
     return r;
   }
-  if (sync && ::fsync(fd.get()) != 0) {
+  if (sync && ::fsync(fd->get()) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
-  if (::close(fd.release()) != 0 && errno != EINTR) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
+  return fd->close();
 }
 
 unsigned char type_of(const struct stat& st)
@@ -125,8 +154,8 @@ unsigned char type_of(const struct stat& st)
 // Reads the entries of the directory open as `dirfd` (which it takes over
 // and closes) in the order the system yields them, without "." and "..".
 // An entry whose type the listing does not give and lstat cannot find is
-// left out.
-std::expected<std::vector<DirEntry>, IoError> read_entries(int dirfd)
+// left out; a failing readdir ends the listing with `item_error` set.
+std::expected<DirListing, IoError> read_entries(int dirfd)
 {
   DIR* dir = ::fdopendir(dirfd);
   if (dir == nullptr) {
@@ -135,15 +164,15 @@ std::expected<std::vector<DirEntry>, IoError> read_entries(int dirfd)
     return std::unexpected(IoError::from_errno(e));
   }
   std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
-  std::vector<DirEntry> entries;
+  DirListing listing;
   for (;;) {
     errno = 0;
     dirent* ent = ::readdir(dir);
     if (ent == nullptr) {
       if (errno != 0) {
-        return std::unexpected(IoError::from_errno(errno));
+        listing.item_error = IoError::from_errno(errno);
       }
-      return entries;
+      return listing;
     }
     std::string_view name = ent->d_name;
     if (name == "." || name == "..") {
@@ -157,7 +186,7 @@ std::expected<std::vector<DirEntry>, IoError> read_entries(int dirfd)
       }
       type = type_of(st);
     }
-    entries.push_back(DirEntry{std::string(name), type});
+    listing.entries.push_back(DirEntry{std::string(name), type});
   }
 }
 
@@ -173,11 +202,14 @@ std::expected<void, IoError> remove_dir_contents(int dirfd)
     return std::unexpected(IoError::from_errno(e));
   }
   Fd dir(own);
-  auto entries = read_entries(dirfd);
-  if (!entries) {
-    return std::unexpected(entries.error());
+  auto listing = read_entries(dirfd);
+  if (!listing) {
+    return std::unexpected(listing.error());
   }
-  for (const auto& entry : *entries) {
+  if (listing->item_error) {
+    return std::unexpected(*listing->item_error);
+  }
+  for (const auto& entry : listing->entries) {
     const char* name = entry.name.c_str();
     if (entry.type == DT_DIR) {
       int child = ::openat(dir.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -235,13 +267,36 @@ std::optional<std::string> file_name(std::string_view path)
   return std::string(last);
 }
 
-std::expected<std::string, IoError> read_file(const std::string& path)
+std::expected<Fd, IoError> open_for_reading(const std::string& path)
 {
-  Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer, possibly forever. Reads of a regular file ignore the flag.
+  auto fd = open_checked(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!fd) {
+    return fd;
+  }
+  struct stat st;
+  if (::fstat(fd->get(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
-  return read_fd(fd.get());
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return std::unexpected(IoError::custom(IoErrorKind::InvalidInput, "not a regular file"));
+  }
+  return fd;
+}
+
+std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, mode_t mode)
+{
+  return open_checked(path, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, mode);
+}
+
+std::expected<std::string, IoError> read_file(const std::string& path)
+{
+  auto fd = open_for_reading(path);
+  if (!fd) {
+    return std::unexpected(fd.error());
+  }
+  return read_fd(fd->get());
 }
 
 std::expected<std::string, IoError> read_file_utf8(const std::string& path)
@@ -279,17 +334,27 @@ std::expected<void, IoError> write_file(const std::string& path, std::string_vie
 
 std::expected<void, IoError> append_file(const std::string& path, std::string_view data)
 {
-  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
+  auto fd = open_for_writing(path, O_CREAT | O_APPEND);
+  if (!fd) {
+    return std::unexpected(fd.error());
+  }
+  struct stat st;
+  if (::fstat(fd->get(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
-  if (auto r = write_all(fd.get(), data); !r) {
-    return r;
+  // One write with O_APPEND puts the whole of `data` at the end at once; a
+  // short write (a full disk) would leave a torn piece that later appends
+  // follow, so the file is cut back to where `data` began.
+  if (auto written = write_all(fd->get(), data); !written) {
+    if (S_ISREG(st.st_mode)) {
+      int rc;
+      do {
+        rc = ::ftruncate(fd->get(), st.st_size);
+      } while (rc != 0 && errno == EINTR);
+    }
+    return written;
   }
-  if (::close(fd.release()) != 0 && errno != EINTR) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
+  return fd->close();
 }
 
 std::expected<void, IoError> write_file_synced(const std::string& path, std::string_view data)
@@ -299,6 +364,9 @@ std::expected<void, IoError> write_file_synced(const std::string& path, std::str
 
 std::expected<void, IoError> write_file_atomic(const std::string& path, std::string_view data)
 {
+  if (auto r = check_path(path); !r) {
+    return r;
+  }
   const std::string dir = parent_dir(path);
   auto name = file_name(path);
   if (!name) {
@@ -308,22 +376,22 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
   const std::string tmp = join_path(dir, fmt::format(".{}.tmp-{}", *name, ::getpid()));
   // O_EXCL after removing a leftover: a planted link is never followed.
   ::unlink(tmp.c_str());
-  Fd fd(open_retry(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto fd = open_for_writing(tmp, O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (!fd) {
+    return std::unexpected(fd.error());
   }
   auto fail = [&](IoError e) -> std::expected<void, IoError> {
     ::unlink(tmp.c_str());
     return std::unexpected(std::move(e));
   };
-  if (auto r = write_all(fd.get(), data); !r) {
+  if (auto r = write_all(fd->get(), data); !r) {
     return fail(r.error());
   }
-  if (::fsync(fd.get()) != 0) {
+  if (::fsync(fd->get()) != 0) {
     return fail(IoError::from_errno(errno));
   }
-  if (::close(fd.release()) != 0 && errno != EINTR) {
-    return fail(IoError::from_errno(errno));
+  if (auto r = fd->close(); !r) {
+    return fail(r.error());
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     return fail(IoError::from_errno(errno));
@@ -336,6 +404,9 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
   if (path.empty()) {
     return std::unexpected(
       IoError::custom(IoErrorKind::Other, "failed to create whole tree"));
+  }
+  if (auto r = check_path(path); !r) {
+    return r;
   }
   if (::mkdir(path.c_str(), mode) == 0) {
     return {};
@@ -373,31 +444,28 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
 
 std::expected<void, IoError> copy_file(const std::string& from, const std::string& to)
 {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-  // writer, possibly forever; it is refused below like any non-regular file.
-  // Reads of a regular file ignore the flag.
-  Fd in(open_retry(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (in.get() < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto in = open_for_reading(from);
+  if (!in) {
+    return std::unexpected(in.error());
   }
   struct stat st;
-  if (::fstat(in.get(), &st) != 0) {
+  if (::fstat(in->get(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
   if (!S_ISREG(st.st_mode)) {
     return std::unexpected(IoError::custom(
       IoErrorKind::InvalidInput, "the source path is neither a regular file nor a symlink to a regular file"));
   }
-  Fd out(open_retry(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
-  if (out.get() < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto out = open_for_writing(to, O_CREAT | O_TRUNC, st.st_mode & 07777);
+  if (!out) {
+    return std::unexpected(out.error());
   }
-  if (::fchmod(out.get(), st.st_mode & 07777) != 0) {
+  if (::fchmod(out->get(), st.st_mode & 07777) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    ssize_t n = ::read(in->get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -407,11 +475,30 @@ std::expected<void, IoError> copy_file(const std::string& from, const std::strin
     if (n == 0) {
       break;
     }
-    if (auto r = write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
+    if (auto r = write_all(out->get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
       return r;
     }
   }
-  if (::close(out.release()) != 0 && errno != EINTR) {
+  return out->close();
+}
+
+std::expected<void, IoError> create_dir(const std::string& path, mode_t mode)
+{
+  if (auto r = check_path(path); !r) {
+    return r;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<void, IoError> set_permissions(const std::string& path, mode_t mode)
+{
+  if (auto r = check_path(path); !r) {
+    return r;
+  }
+  if (::chmod(path.c_str(), mode) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
   return {};
@@ -419,6 +506,9 @@ std::expected<void, IoError> copy_file(const std::string& from, const std::strin
 
 std::expected<void, IoError> remove_file(const std::string& path)
 {
+  if (auto r = check_path(path); !r) {
+    return r;
+  }
   if (::unlink(path.c_str()) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
@@ -437,11 +527,11 @@ std::expected<void, IoError> remove_tree(const std::string& path)
   if (!S_ISDIR(st->st_mode)) {
     return std::unexpected(IoError::from_errno(ENOTDIR));
   }
-  int fd = open_retry(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto fd = open_checked(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (!fd) {
+    return std::unexpected(fd.error());
   }
-  if (auto r = remove_dir_contents(fd); !r) {
+  if (auto r = remove_dir_contents(fd->release()); !r) {
     return r;
   }
   if (::rmdir(path.c_str()) != 0) {
@@ -452,6 +542,9 @@ std::expected<void, IoError> remove_tree(const std::string& path)
 
 std::expected<struct stat, IoError> stat_path(const std::string& path)
 {
+  if (auto r = check_path(path); !r) {
+    return std::unexpected(r.error());
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
@@ -461,6 +554,9 @@ std::expected<struct stat, IoError> stat_path(const std::string& path)
 
 std::expected<struct stat, IoError> lstat_path(const std::string& path)
 {
+  if (auto r = check_path(path); !r) {
+    return std::unexpected(r.error());
+  }
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
@@ -480,13 +576,13 @@ bool is_regular_file(const std::string& path)
   return st && S_ISREG(st->st_mode);
 }
 
-std::expected<std::vector<DirEntry>, IoError> list_dir(const std::string& path)
+std::expected<DirListing, IoError> list_dir(const std::string& path)
 {
-  int fd = open_retry(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto fd = open_checked(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!fd) {
+    return std::unexpected(fd.error());
   }
-  return read_entries(fd);
+  return read_entries(fd->release());
 }
 
 } // namespace util

@@ -14,6 +14,47 @@
 
 namespace util {
 
+// Owns a file descriptor and closes it when it goes out of scope.
+class Fd
+{
+public:
+  Fd() = default;
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(Fd&& other) noexcept;
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+
+  int get() const { return m_fd; }
+  bool valid() const { return m_fd >= 0; }
+  // Gives up ownership: the caller closes the returned descriptor.
+  int release();
+  // Closes the descriptor now and reports the error close gives (EINTR
+  // counts as closed, since Linux releases the descriptor anyway).
+  std::expected<void, IoError> close();
+
+private:
+  int m_fd = -1;
+};
+
+// Every helper below refuses a path holding a NUL byte with an error of kind
+// InvalidInput ("file name contained an unexpected NUL byte") before any
+// system call: the system would read the path only up to the NUL and work on
+// another, shorter path.
+std::expected<void, IoError> check_path(std::string_view path);
+
+// Opens `path` (links followed) for reading without ever blocking: a FIFO
+// opens at once instead of waiting for a writer. A FIFO, socket or device is
+// refused with an error of kind InvalidInput ("not a regular file"); a
+// directory opens, and reading it then fails with EISDIR.
+std::expected<Fd, IoError> open_for_reading(const std::string& path);
+
+// Opens `path` for writing with O_WRONLY, O_NONBLOCK and O_CLOEXEC added to
+// `flags` (O_CREAT, O_TRUNC, O_APPEND, ...): a FIFO without a reader fails at
+// once (ENXIO) instead of waiting for one.
+std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, mode_t mode = 0666);
+
 // Joins two paths the way the daemon's messages expect: an absolute `tail`
 // replaces `base`; otherwise one "/" is put between them unless `base` is
 // empty or already ends with "/".
@@ -38,8 +79,9 @@ std::expected<void, IoError> write_all(int fd, std::string_view data);
 std::expected<void, IoError> write_file(const std::string& path, std::string_view data);
 
 // Opens `path` for appending, creating it when missing (mode 0666 before the
-// umask), and writes all of `data` at its end. On a failed write the file
-// keeps whatever part of `data` reached it.
+// umask), and writes all of `data` at its end. When the write fails part-way
+// (a full disk, say) the file is cut back to its size before the call, so it
+// never keeps a torn piece of `data`; errors from closing are reported too.
 std::expected<void, IoError> append_file(const std::string& path, std::string_view data);
 
 // Like write_file, but with `fsync` before returning, so the content is on
@@ -59,6 +101,13 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
 // created or truncated and gets the source's content and permission bits.
 // A source that is no regular file is an error of kind InvalidInput.
 std::expected<void, IoError> copy_file(const std::string& from, const std::string& to);
+
+// Creates the one directory `path` with `mode` (before the umask); anything
+// already at `path` is the error EEXIST.
+std::expected<void, IoError> create_dir(const std::string& path, mode_t mode = 0777);
+
+// Sets the permission bits of `path` (links followed).
+std::expected<void, IoError> set_permissions(const std::string& path, mode_t mode);
 
 // Removes one file (or symbolic link) with unlink.
 std::expected<void, IoError> remove_file(const std::string& path);
@@ -83,8 +132,19 @@ struct DirEntry
   unsigned char type = 0; // DT_REG, DT_DIR, DT_LNK, ... (never DT_UNKNOWN)
 };
 
+// The entries of a directory, in the order the system yields them.
+struct DirListing
+{
+  std::vector<DirEntry> entries;
+  // Set when reading the next entry failed part-way through the listing:
+  // `entries` then holds those read before it, and the listing ends there.
+  // Each caller decides whether to skip it or to fail with it.
+  std::optional<IoError> item_error;
+};
+
 // Lists `path` in the order the system yields the entries, without "." and
-// "..". An entry whose type cannot be determined is left out.
-std::expected<std::vector<DirEntry>, IoError> list_dir(const std::string& path);
+// "..". An entry whose type cannot be determined is left out. Failing to open
+// the directory is the error; a failure while reading it is `item_error`.
+std::expected<DirListing, IoError> list_dir(const std::string& path);
 
 } // namespace util

@@ -16,7 +16,7 @@ std::vector<std::string> names(const std::string& dir)
 {
   std::vector<std::string> out;
   const auto listing = util::list_dir(dir);
-  for (const auto& e : listing.value()) {
+  for (const auto& e : listing.value().entries) {
     out.push_back(e.name);
   }
   std::sort(out.begin(), out.end());
@@ -140,7 +140,7 @@ TEST(Files, ListDirReportsTypesWithoutFollowingLinks)
   tmp.write("f", "");
   tmp.mkdir("d");
   ASSERT_EQ(::symlink("d", (tmp / "l").c_str()), 0);
-  auto entries = util::list_dir(tmp.path()).value();
+  auto entries = util::list_dir(tmp.path()).value().entries;
   std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].type, DT_DIR);
