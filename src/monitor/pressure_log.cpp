@@ -1,8 +1,5 @@
 #include "monitor/pressure_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -32,22 +29,6 @@ util::JsonValue process_json(const ProcInfo& info, const char* percent_key, doub
   object["name"] = info.name;
   object[percent_key] = percent_json(percent);
   return object;
-}
-
-std::expected<void, util::IoError> append_to_file(const std::string& path, std::string_view text)
-{
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return std::unexpected(util::IoError::from_errno(errno));
-  }
-  // One write with O_APPEND puts the whole record at the end at once; only
-  // a short write (a full disk, say) makes write_all go on with the rest.
-  auto written = util::write_all(fd, text);
-  ::close(fd);
-  return written;
 }
 
 } // namespace
@@ -168,7 +149,9 @@ std::expected<void, util::IoError> write_pressure_log(const Sample& sample, std:
 
   std::string text = util::json_pretty(pressure_record(sample, by_cpu, by_mem, flag, count));
   text += '\n';
-  return append_to_file(file, text);
+  // One O_APPEND write puts the whole record at the end; a failed or short
+  // one is cut back, so the log never keeps a torn record.
+  return util::append_file(file, text);
 }
 
 } // namespace monitor

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace report {
@@ -90,6 +91,11 @@ ReadOutcome next_chunk(const ReadChunk& read, std::span<char> buf, std::size_t& 
 // `wanted(index)` holds, and calls `on_kept(line)` for each wanted item that
 // is valid UTF-8, not empty and free of NUL. `on_kept` may take the line's
 // buffer by swapping. Returns false when reading gave up.
+//
+// A line is dropped as soon as a NUL byte shows up in it, and from then on
+// only its end is looked for: a log filled with NUL bytes after a power loss
+// is one line as long as the file, and memory stays bounded by the longest
+// kept line instead.
 template<typename Wanted, typename OnKept>
 bool scan_kept_lines(const ReadChunk& read, Wanted wanted, OnKept on_kept)
 {
@@ -99,10 +105,11 @@ bool scan_kept_lines(const ReadChunk& read, Wanted wanted, OnKept on_kept)
   std::uint64_t index = 0;
   bool want = wanted(index);
   bool pending = false; // bytes of the current item have been read
+  bool dropped = false; // the current item holds a NUL byte
   std::string line;
 
   auto finish_item = [&](bool read_ok, bool ended_by_line_feed) {
-    if (read_ok && want) {
+    if (read_ok && want && !dropped) {
       if (ended_by_line_feed && !line.empty() && line.back() == '\r') {
         line.pop_back();
       }
@@ -112,6 +119,7 @@ bool scan_kept_lines(const ReadChunk& read, Wanted wanted, OnKept on_kept)
     }
     line.clear();
     pending = false;
+    dropped = false;
     ++index;
     want = wanted(index);
   };
@@ -137,8 +145,13 @@ bool scan_kept_lines(const ReadChunk& read, Wanted wanted, OnKept on_kept)
     while (pos < got) {
       const auto* found = static_cast<const char*>(std::memchr(data + pos, '\n', got - pos));
       const std::size_t end = found != nullptr ? static_cast<std::size_t>(found - data) : got;
-      if (want) {
-        line.append(data + pos, end - pos);
+      if (want && !dropped) {
+        if (std::memchr(data + pos, '\0', end - pos) != nullptr) {
+          dropped = true;
+          std::string().swap(line);
+        } else {
+          line.append(data + pos, end - pos);
+        }
       }
       if (found == nullptr) {
         pending = true;
@@ -150,34 +163,17 @@ bool scan_kept_lines(const ReadChunk& read, Wanted wanted, OnKept on_kept)
   }
 }
 
-class FileDescriptor
+// Opens `path` the way every file is read (without blocking, only a regular
+// file or a directory), telling the kernel that it is read once from start
+// to end. Nothing when it cannot be opened.
+std::optional<util::Fd> open_log(const std::string& path)
 {
-public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor()
-  {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
+  auto fd = util::open_for_reading(path);
+  if (!fd) {
+    return std::nullopt;
   }
-  int get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
-
-FileDescriptor open_for_reading(const std::string& path)
-{
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
-  return FileDescriptor(fd);
+  (void)::posix_fadvise(fd->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::move(*fd);
 }
 
 std::string join_lines(const std::vector<std::string>& lines)
@@ -283,11 +279,11 @@ std::optional<std::string> read_log_excerpt(const ShellRunner& run, const std::s
 {
   std::uint64_t count = 0;
   {
-    const FileDescriptor file = open_for_reading(path);
-    if (file.get() < 0) {
+    const auto file = open_log(path);
+    if (!file) {
       return std::nullopt;
     }
-    const auto counted = count_items(fd_reader(file.get()));
+    const auto counted = count_items(fd_reader(file->get()));
     if (!counted) {
       return std::nullopt;
     }
@@ -300,11 +296,11 @@ std::optional<std::string> read_log_excerpt(const ShellRunner& run, const std::s
   if (count > k_excerpt_line_limit) {
     return run_shell_trimmed(run, head_tail_command(path, head, tail_len));
   }
-  const FileDescriptor file = open_for_reading(path);
-  if (file.get() < 0) {
+  const auto file = open_log(path);
+  if (!file) {
     return std::nullopt;
   }
-  const auto lines = excerpt_lines(fd_reader(file.get()), head, count - tail_len);
+  const auto lines = excerpt_lines(fd_reader(file->get()), head, count - tail_len);
   if (!lines) {
     return std::nullopt;
   }
@@ -313,11 +309,11 @@ std::optional<std::string> read_log_excerpt(const ShellRunner& run, const std::s
 
 std::optional<std::string> read_last_kept_line(const std::string& path)
 {
-  const FileDescriptor file = open_for_reading(path);
-  if (file.get() < 0) {
+  const auto file = open_log(path);
+  if (!file) {
     return std::nullopt;
   }
-  return last_kept_line(fd_reader(file.get()));
+  return last_kept_line(fd_reader(file->get()));
 }
 
 } // namespace report

@@ -1,6 +1,8 @@
 #include "util/fs.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,4 +149,95 @@ TEST(Files, ListDirReportsTypesWithoutFollowingLinks)
   EXPECT_EQ(entries[1].type, DT_REG);
   EXPECT_EQ(entries[2].type, DT_LNK);
   EXPECT_FALSE(util::list_dir(tmp / "f"));
+}
+
+TEST(Files, PathsWithANulByteAreRefusedBeforeAnySystemCall)
+{
+  ScopedTempDir tmp;
+  const std::string keep = tmp.write("keep", "kept");
+  // Cut at the NUL, each of these paths would name `tmp` or `keep`.
+  const std::string dir_nul = tmp.path() + std::string("\0/sub", 5);
+  const std::string file_nul = keep + std::string("\0x", 2);
+  const auto refused = [](const util::IoError& e) {
+    return e.kind == util::IoErrorKind::InvalidInput && e.display() == "file name contained an unexpected NUL byte";
+  };
+  const auto error_of = [](const auto& result) -> std::optional<util::IoError> {
+    if (result) {
+      return std::nullopt;
+    }
+    return result.error();
+  };
+  struct Case
+  {
+    const char* name;
+    std::optional<util::IoError> error;
+  };
+  const Case cases[] = {
+    {"read", error_of(util::read_file(file_nul))},
+    {"write", error_of(util::write_file(file_nul, "x"))},
+    {"append", error_of(util::append_file(file_nul, "x"))},
+    {"atomic write", error_of(util::write_file_atomic(file_nul, "x"))},
+    {"create dir all", error_of(util::create_dir_all(dir_nul))},
+    {"create dir", error_of(util::create_dir(dir_nul))},
+    {"set permissions", error_of(util::set_permissions(dir_nul, 0755))},
+    {"copy from", error_of(util::copy_file(file_nul, tmp / "copy"))},
+    {"copy to", error_of(util::copy_file(keep, file_nul))},
+    {"remove file", error_of(util::remove_file(file_nul))},
+    {"remove tree", error_of(util::remove_tree(dir_nul))},
+    {"stat", error_of(util::stat_path(file_nul))},
+    {"lstat", error_of(util::lstat_path(file_nul))},
+    {"list", error_of(util::list_dir(dir_nul))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.error);
+    EXPECT_TRUE(refused(*c.error)) << c.error->display();
+  }
+  EXPECT_EQ(util::read_file(keep).value(), "kept");
+  EXPECT_EQ(names(tmp.path()), std::vector<std::string>{"keep"});
+  EXPECT_EQ(util::stat_path(tmp.path())->st_mode & 0777, 0700u);
+}
+
+TEST(Files, FifosAndDevicesNeverBlockAndAreNoRegularFiles)
+{
+  ScopedTempDir tmp;
+  const std::string fifo = tmp / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    auto read = util::read_file(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, util::IoErrorKind::InvalidInput);
+    EXPECT_EQ(read.error().display(), "not a regular file");
+  }
+  // Writing in place: no reader, so the open fails at once (ENXIO).
+  auto written = util::write_file(fifo, "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().os_code, ENXIO);
+  EXPECT_EQ(util::append_file(fifo, "x").error().os_code, ENXIO);
+  // A directory opens; reading it fails as it always did.
+  EXPECT_EQ(util::read_file(tmp.path()).error().os_code, EISDIR);
+}
+
+TEST(Files, AppendThatFailsPartWayLeavesNoTornRecord)
+{
+  ScopedTempDir tmp;
+  const std::string log = tmp.write("log", "first\n");
+  // A file-size limit makes the write stop part-way, as a full disk would.
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+  struct rlimit limit{}, saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  limit = saved;
+  limit.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto failed = util::append_file(log, "second record\n");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &old, nullptr), 0);
+
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(util::read_file(log).value(), "first\n");
+  ASSERT_TRUE(util::append_file(log, "third\n"));
+  EXPECT_EQ(util::read_file(log).value(), "first\nthird\n");
 }
