@@ -75,17 +75,13 @@ std::optional<StatFields> parse_stat_fields(std::string_view text)
 
 // Reads `name` relative to the directory `dir_fd` into `buffer`; nothing
 // when it cannot be opened or read or is not valid UTF-8.
-std::optional<std::string_view> read_text_at(int dir_fd, const char* name, std::string& buffer)
+std::optional<std::string_view> read_text_at(int dir_fd, const std::string& name, std::string& buffer)
 {
-  int fd;
-  do {
-    fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  const auto fd = util::open_for_reading_at(dir_fd, name);
+  if (!fd) {
     return std::nullopt;
   }
-  const auto length = read_to_end(fd, buffer);
-  ::close(fd);
+  const auto length = read_to_end(fd->get(), buffer);
   if (!length) {
     return std::nullopt;
   }
@@ -217,7 +213,7 @@ TopProcesses top_processes(const Sample& sample, std::size_t top_number, std::ui
     }
     path.assign(name);
     path += "/stat";
-    const auto text = read_text_at(proc_fd, path.c_str(), buffer);
+    const auto text = read_text_at(proc_fd, path, buffer);
     if (!text) {
       continue;
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace monitor {
@@ -83,12 +84,11 @@ void ProcfsFile::close_fd()
 std::expected<std::string_view, util::IoError> ProcfsFile::read_text()
 {
   if (m_fd < 0) {
-    do {
-      m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0) {
-      return std::unexpected(util::IoError::from_errno(errno));
+    auto opened = util::open_for_reading(m_path);
+    if (!opened) {
+      return std::unexpected(opened.error());
     }
+    m_fd = opened->release();
   }
   const auto length = read_whole(m_fd, m_buffer, true);
   if (!length) {

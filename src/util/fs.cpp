@@ -267,22 +267,34 @@ std::optional<std::string> file_name(std::string_view path)
   return std::string(last);
 }
 
-std::expected<Fd, IoError> open_for_reading(const std::string& path)
+std::expected<Fd, IoError> open_for_reading_at(int dir_fd, const std::string& name)
 {
+  if (auto r = check_path(name); !r) {
+    return std::unexpected(r.error());
+  }
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
   // writer, possibly forever. Reads of a regular file ignore the flag.
-  auto fd = open_checked(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (!fd) {
-    return fd;
+  int raw;
+  do {
+    raw = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  Fd fd(raw);
+  if (!fd.valid()) {
+    return std::unexpected(IoError::from_errno(errno));
   }
   struct stat st;
-  if (::fstat(fd->get(), &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     return std::unexpected(IoError::custom(IoErrorKind::InvalidInput, "not a regular file"));
   }
   return fd;
+}
+
+std::expected<Fd, IoError> open_for_reading(const std::string& path)
+{
+  return open_for_reading_at(AT_FDCWD, path);
 }
 
 std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, mode_t mode)

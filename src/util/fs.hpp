@@ -50,6 +50,9 @@ std::expected<void, IoError> check_path(std::string_view path);
 // directory opens, and reading it then fails with EISDIR.
 std::expected<Fd, IoError> open_for_reading(const std::string& path);
 
+// Like open_for_reading, for `name` relative to the open directory `dir_fd`.
+std::expected<Fd, IoError> open_for_reading_at(int dir_fd, const std::string& name);
+
 // Opens `path` for writing with O_WRONLY, O_NONBLOCK and O_CLOEXEC added to
 // `flags` (O_CREAT, O_TRUNC, O_APPEND, ...): a FIFO without a reader fails at
 // once (ENXIO) instead of waiting for one.
