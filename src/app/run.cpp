@@ -122,7 +122,7 @@ void run_disk_check_mode(const config::Config& config, const cli::Args& args, co
 int run_checked(int argc, char** argv)
 {
   std::vector<std::string_view> arguments;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 0; i < argc; ++i) {
     arguments.emplace_back(argv[i]);
   }
   const cli::ParseResult parsed = cli::parse_args(arguments);
@@ -145,7 +145,10 @@ int run_checked(int argc, char** argv)
   }
   std::string log_root = config.log_root_path;
   if (sandbox) {
-    log_root = util::plain_path(*sandbox) + "/" + log_root;
+    // The sandbox's own bytes: its plain form (U+FFFD for invalid UTF-8 in
+    // the temporary directory's path) would name another directory, outside
+    // the sandbox. The plain form is for messages only.
+    log_root = *sandbox + "/" + log_root;
   }
 
   const platform::SystemPaths paths;

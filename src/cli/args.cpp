@@ -17,7 +17,7 @@ ParseResult parse_args(std::span<const std::string_view> arguments)
       util::fatal(fmt::format("argument is not valid UTF-8: {}", util::quote_path(arg)));
     }
   }
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     if (arg == "-d") {
       result.args.disk_check = true;

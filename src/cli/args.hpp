@@ -24,9 +24,10 @@ struct ParseResult
   bool show_usage = false;
 };
 
-// Parses the arguments after the program name. A malformed command line is a
-// fatal error ("unknown argument <arg>", "expected a file", or an argument
-// that is not valid UTF-8). "-h" stops the walk and asks for the usage.
+// Parses the process arguments, the program name first. A malformed command
+// line is a fatal error ("unknown argument <arg>", "expected a file", or an
+// argument that is not valid UTF-8, the program name included). The walk
+// skips the program name; "-h" stops it and asks for the usage.
 ParseResult parse_args(std::span<const std::string_view> arguments);
 
 // The thirteen-line usage text, each line ending in a newline.

@@ -9,15 +9,17 @@
 
 namespace {
 
-cli::ParseResult parse(std::vector<std::string_view> args)
+// Parses `args` as the arguments after the program name.
+cli::ParseResult parse(std::vector<std::string_view> args, std::string_view program = "vell-kor-tessard")
 {
+  args.insert(args.begin(), program);
   return cli::parse_args(args);
 }
 
-std::string fatal_message(std::vector<std::string_view> args)
+std::string fatal_message(std::vector<std::string_view> args, std::string_view program = "vell-kor-tessard")
 {
   try {
-    parse(std::move(args));
+    parse(std::move(args), program);
   } catch (const util::FatalError& e) {
     return e.message;
   }
@@ -78,7 +80,10 @@ TEST(ParseArgs, MalformedCommandLines)
 
 TEST(ParseArgs, ArgumentsMustBeUtf8)
 {
-  EXPECT_NE(fatal_message({"-c", "\xff"}), "<no fatal error>");
+  EXPECT_EQ(fatal_message({"-c", "\xff"}), "argument is not valid UTF-8: \"\\xFF\"");
+  // The program name is one of the arguments: checked, then skipped.
+  EXPECT_EQ(fatal_message({"-D", "-T"}, "/usr/sbin/tess\xff"), "argument is not valid UTF-8: \"/usr/sbin/tess\\xFF\"");
+  EXPECT_FALSE(parse({}, "-d").args.disk_check);
 }
 
 TEST(Usage, ThirteenLines)

@@ -283,7 +283,9 @@ ModuleLogs module_log_excerpts(const ShellRunner& run, const std::string& dir)
     if (!util::is_valid_utf8(name) || !name.starts_with("vellkor") || !name.ends_with(".log")) {
       continue;
     }
-    const std::string path = util::plain_path(dir) + "/" + entry.name;
+    // The directory's own bytes, not its plain form: a log entry below a
+    // temporary directory whose path is not UTF-8 must still be found.
+    const std::string path = dir + "/" + entry.name;
     const ModuleLogExcerpt counts = module_log_excerpt(name);
     if (counts.event_log) {
       // A later event log replaces the type, even when it yields none.

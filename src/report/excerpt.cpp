@@ -270,7 +270,7 @@ std::uint64_t tail_length(std::uint64_t count, std::uint64_t head, std::uint64_t
 
 std::string head_tail_command(const std::string& path, std::uint64_t head, std::uint64_t tail_len)
 {
-  const std::string quoted = util::shell_quote(util::plain_path(path));
+  const std::string quoted = util::shell_quote(path);
   return fmt::format("head -n {} {} ; tail -n {} {}", head, quoted, tail_len, quoted);
 }
 

@@ -54,8 +54,8 @@ std::optional<std::string> last_kept_line(const ReadChunk& read);
 std::uint64_t tail_length(std::uint64_t count, std::uint64_t head, std::uint64_t tail);
 
 // The command line that takes the excerpt of a long file: `head` and `tail`
-// with the counts in decimal and the path single-quoted for bash (as plain
-// text), so that it reaches both programs as one argument and nothing in it
+// with the counts in decimal and the path's own bytes single-quoted for
+// bash, so that it reaches both programs as one argument and nothing in it
 // runs.
 std::string head_tail_command(const std::string& path, std::uint64_t head, std::uint64_t tail_len);
 

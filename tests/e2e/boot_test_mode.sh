@@ -85,3 +85,16 @@ assert_eq "$(cat /sys/module/vellkor/parameters/vellkor_log_enabled)" 1 "module 
 run_daemon -c "$WORK/real.toml" -t "$WORK/missing-testdir"
 assert_eq "$RC" 0
 assert_no_line_starting "$OUT" "lastboot"
+
+# A temporary directory whose path is not valid UTF-8: the log root lies in
+# the sandbox's own bytes, so the run finds the test directory's flag, finds
+# the boot dirty and leaves nothing behind at the path's plain form.
+set_flag "$testdir/var/log/vell-kor" "2023-11-01T00:00:00+0000"
+odd_tmp="$WORK/odd"$'\xff'
+mkdir -p "$odd_tmp"
+TMPDIR=$odd_tmp run_daemon -c "$WORK/config.toml" -t "$testdir"
+assert_eq "$RC" 0 "status with a non-UTF-8 temporary directory [$ERR]"
+assert_line "$OUT" "lastboot[2023-11-01T00:00:00+0000] is dirty"
+assert_contains "$(grep '^log entry: ' <<<"$OUT")" "$WORK/odd"$'\xef\xbf\xbd'"/tessard-sandbox-" "entry named in plain form"
+assert_eq "$(ls -A "$odd_tmp")" "" "sandbox removed"
+assert_no_path "$WORK/odd"$'\xef\xbf\xbd'

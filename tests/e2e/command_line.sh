@@ -45,3 +45,15 @@ CASES
 # An argument that is not valid UTF-8 is fatal too.
 run_daemon -c $'\xff'
 assert_eq "$RC" 101 "invalid UTF-8 argument"
+
+# The program name is one of the arguments: through a link named with the
+# byte 0xFF even a valid command line ends the same way.
+ln -s "$BIN" "$WORK/tess"$'\xff'
+set +e
+"$WORK/tess"$'\xff' -D -T >"$WORK/stdout" 2>"$WORK/stderr"
+RC=$?
+set -e
+assert_eq "$RC" 101 "program name that is not valid UTF-8"
+assert_contains "$(cat "$WORK/stderr")" 'argument is not valid UTF-8: "' "program name message"
+assert_contains "$(cat "$WORK/stderr")" 'tess\xFF"' "program name message"
+assert_eq "$(cat "$WORK/stdout")" "" "nothing runs"
