@@ -46,6 +46,9 @@ TEST(Reporters, RunsEveryRegularFileAndReportsHowItEnded)
   const std::string document = dir.write("log.json", "{}");
   write_script(dir, "reporters/exit3", "exit 3", 0755);
   write_script(dir, "reporters/killed", "kill -KILL $$", 0755);
+  // One of the C library's own real-time signals: the reporter must not
+  // have it ignored.
+  write_script(dir, "reporters/rt_signal", "kill -32 $$", 0755);
   write_script(dir, "reporters/not_executable", "exit 0", 0644);
   // Run like any other file: no name filter, links followed.
   write_script(dir, "reporters/.hidden~", "exit 4", 0755);
@@ -61,6 +64,7 @@ TEST(Reporters, RunsEveryRegularFileAndReportsHowItEnded)
   std::vector<std::string> expected = {
     prefix + "exit3\" exited: exit status: 3",
     prefix + "killed\" exited: signal: 9 (SIGKILL)",
+    prefix + "rt_signal\" exited: signal: 32",
     prefix + "not_executable\" exited: exit status: 126",
     prefix + ".hidden~\" exited: exit status: 4",
     prefix + "link\" exited: exit status: 5",

@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -104,31 +110,144 @@ std::expected<Pipe, IoError> make_pipe()
   return Pipe{std::move(*read_end), std::move(*write_end)};
 }
 
-// posix_spawn_file_actions_t with its destroy call.
-class FileActions
+// The standard streams of a child that captures its output: standard input
+// from /dev/null, standard output and error onto these pipe write ends (both
+// numbered above 2, see above_stdio).
+struct CapturedStreams
 {
-public:
-  FileActions() { posix_spawn_file_actions_init(&m_actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
-
-  posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-  posix_spawn_file_actions_t m_actions;
+  int out;
+  int err;
 };
 
-// Starts `bash -c <command_line>` with `actions` applied in the child. The
-// child begins with every signal at its default action and nothing blocked,
-// whatever the daemon set up for itself (a SIGPIPE ignored here must still
-// end a `yes | head` pipeline in a probe). The one exception is glibc's own:
-// its two internal signals (32 and 33), which sigfillset leaves out, reach the
-// new program ignored; glibc programs install their own handlers for them.
-// Every fd above 2 is closed in the
-// child: the daemon's own files, sockets and pipes are no business of a probe
-// or reporter, and a leaked pipe write end would keep a reader waiting.
-std::expected<pid_t, IoError> spawn_bash(std::string_view command_line, FileActions& actions)
+// The paths at which exec looks for `program`, in PATH order, as execvp
+// searches them: an empty PATH entry is the working directory, and without
+// PATH the system's default directories are searched.
+std::vector<std::string> search_path(std::string_view program)
+{
+  const char* path = std::getenv("PATH");
+  const std::string_view dirs = path != nullptr ? path : "/bin:/usr/bin";
+  std::vector<std::string> candidates;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
+    const std::string_view dir = dirs.substr(begin, end - begin);
+    candidates.push_back(dir.empty() ? std::string(program) : fmt::format("{}/{}", dir, program));
+    if (end == dirs.size()) {
+      return candidates;
+    }
+    begin = end + 1;
+  }
+}
+
+// The kernel's struct sigaction as rt_sigaction takes it on the common
+// architectures (x86, Arm, RISC-V): handler, flags, restorer, 64-bit mask.
+struct KernelSigaction
+{
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  std::uint64_t mask;
+};
+
+constexpr int k_last_signal = 64;
+
+// Sets every signal to its default action and empties the signal mask. The
+// raw system calls matter: the libc wrappers refuse the C library's own
+// real-time signals (32 and 33), which would otherwise reach the new program
+// as the daemon's C library left them. Async-signal-safe; run between fork
+// and exec. Setting SIGKILL and SIGSTOP fails and needs nothing.
+void reset_signals_in_child()
+{
+  KernelSigaction default_action{};
+  default_action.handler = SIG_DFL;
+  for (int signal = 1; signal <= k_last_signal; ++signal) {
+    ::syscall(SYS_rt_sigaction, signal, &default_action, nullptr, sizeof default_action.mask);
+  }
+  const std::uint64_t no_signals = 0;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &no_signals, nullptr, sizeof no_signals);
+}
+
+// Sets up the standard streams of a capturing child; async-signal-safe.
+bool redirect_in_child(const CapturedStreams& streams)
+{
+  const int null_fd = ::open("/dev/null", O_RDONLY);
+  if (null_fd < 0) {
+    return false;
+  }
+  // /dev/null is fd 0 already when the daemon was started with fd 0 closed.
+  if (null_fd != STDIN_FILENO) {
+    if (::dup2(null_fd, STDIN_FILENO) < 0) {
+      return false;
+    }
+    ::close(null_fd);
+  }
+  // dup2 leaves the copies inheritable, while the pipe ends themselves stay
+  // close-on-exec.
+  return ::dup2(streams.out, STDOUT_FILENO) >= 0 && ::dup2(streams.err, STDERR_FILENO) >= 0;
+}
+
+// The child's side of spawn_bash, from fork to exec: only async-signal-safe
+// calls, nothing allocated. On failure the errno goes to `error_fd` (the
+// write end of a close-on-exec pipe, which a successful exec closes) and the
+// child exits.
+[[noreturn]] void exec_in_child(const std::vector<const char*>& candidates, char* const argv[],
+                                const CapturedStreams* captured, int error_fd)
+{
+  reset_signals_in_child();
+  if (captured == nullptr || redirect_in_child(*captured)) {
+    // Like execvp: a miss (no such file, no such directory) or a denial
+    // passes on to the next PATH entry, any other error ends the search, and
+    // a denial met on the way is what is reported when nothing ran.
+    bool denied = false;
+    for (const char* candidate : candidates) {
+      ::execve(candidate, argv, environ);
+      if (errno == EACCES) {
+        denied = true;
+      } else if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE && errno != ENODEV && errno != ETIMEDOUT) {
+        break;
+      }
+    }
+    if (denied) {
+      errno = EACCES;
+    }
+  }
+  const int error = errno;
+  ssize_t written;
+  do {
+    written = ::write(error_fd, &error, sizeof error);
+  } while (written < 0 && errno == EINTR);
+  ::_exit(127);
+}
+
+// Waits for the child's exec through the read end of its error pipe: end of
+// file means the exec succeeded, an errno means the child failed to start
+// and has exited.
+std::optional<int> start_error(int read_fd)
+{
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(read_fd, &error, sizeof error);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+      return error;
+    }
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    // End of file: the exec closed the write end. A pipe of which an int
+    // written at once cannot be read whole does not occur; a failed read
+    // leaves the outcome to the wait for the child.
+    return std::nullopt;
+  }
+}
+
+// Starts `bash -c <command_line>`, its standard streams either inherited or
+// set up as `captured` says. The child begins with every signal at its
+// default action and nothing blocked, whatever the daemon set up for itself
+// (a SIGPIPE ignored here must still end a `yes | head` pipeline in a probe,
+// and a reporter killed by any signal must be seen as killed). It inherits
+// every fd the daemon did not open itself: the daemon opens all of its own
+// files, sockets and pipes close-on-exec, so what a child gets beyond its
+// standard streams is exactly what the daemon was started with.
+std::expected<pid_t, IoError> spawn_bash(std::string_view command_line, const CapturedStreams* captured)
 {
   // exec takes C strings: an embedded NUL would silently cut the command
   // short and run something else than asked.
@@ -136,39 +255,52 @@ std::expected<pid_t, IoError> spawn_bash(std::string_view command_line, FileActi
     return std::unexpected(IoError::custom(IoErrorKind::InvalidInput, "nul byte found in provided data"));
   }
 
-  int rc = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-  if (rc != 0) {
-    return std::unexpected(IoError::from_errno(rc));
-  }
-
-  posix_spawnattr_t attr;
-  rc = posix_spawnattr_init(&attr);
-  if (rc != 0) {
-    return std::unexpected(IoError::from_errno(rc));
-  }
-  sigset_t all_signals;
-  sigset_t no_signals;
-  sigfillset(&all_signals);
-  sigemptyset(&no_signals);
-  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
-  posix_spawnattr_setsigdefault(&attr, &all_signals);
-  posix_spawnattr_setsigmask(&attr, &no_signals);
-
+  // Everything the child needs is prepared here, before fork: after it, the
+  // child may only make async-signal-safe calls.
   std::string program = "bash";
   std::string dash_c = "-c";
   std::string command(command_line);
   char* argv[] = {program.data(), dash_c.data(), command.data(), nullptr};
+  const std::vector<std::string> candidate_paths = search_path(program);
+  std::vector<const char*> candidates;
+  candidates.reserve(candidate_paths.size());
+  for (const auto& path : candidate_paths) {
+    candidates.push_back(path.c_str());
+  }
+  auto error_pipe = make_pipe();
+  if (!error_pipe) {
+    return std::unexpected(error_pipe.error());
+  }
 
   // Whatever the daemon printed must come before anything the child writes.
   flush_stdout();
 
-  pid_t pid = -1;
-  // posix_spawnp searches PATH and, in glibc, reports a failed exec (bash not
-  // found, not executable) through its return value.
-  rc = posix_spawnp(&pid, program.c_str(), actions.get(), &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
+  // With every signal blocked across fork, no handler of the daemon can run
+  // in the child before the child has reset them all.
+  sigset_t all_signals;
+  sigset_t saved_mask;
+  sigfillset(&all_signals);
+  int rc = pthread_sigmask(SIG_SETMASK, &all_signals, &saved_mask);
   if (rc != 0) {
     return std::unexpected(IoError::from_errno(rc));
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    exec_in_child(candidates, argv, captured, error_pipe->write_end.get());
+  }
+  const int fork_errno = errno;
+  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  if (pid < 0) {
+    return std::unexpected(IoError::from_errno(fork_errno));
+  }
+
+  // The daemon's copy of the write end must go, or the read would not see
+  // end of file after the child's exec.
+  error_pipe->write_end.reset();
+  if (const auto error = start_error(error_pipe->read_end.get())) {
+    // The child has exited with 127; reap it so no zombie stays behind.
+    (void)wait_child(pid);
+    return std::unexpected(IoError::from_errno(*error));
   }
   return pid;
 }
@@ -256,21 +388,8 @@ std::expected<CapturedOutput, IoError> run_bash_captured(std::string_view comman
     return std::unexpected(err_pipe.error());
   }
 
-  // The pipe ends are close-on-exec; dup2 gives the child inheritable copies
-  // as its fds 1 and 2.
-  FileActions actions;
-  int rc = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (rc == 0) {
-    rc = posix_spawn_file_actions_adddup2(actions.get(), out_pipe->write_end.get(), STDOUT_FILENO);
-  }
-  if (rc == 0) {
-    rc = posix_spawn_file_actions_adddup2(actions.get(), err_pipe->write_end.get(), STDERR_FILENO);
-  }
-  if (rc != 0) {
-    return std::unexpected(IoError::from_errno(rc));
-  }
-
-  const auto pid = spawn_bash(command_line, actions);
+  const CapturedStreams streams{out_pipe->write_end.get(), err_pipe->write_end.get()};
+  const auto pid = spawn_bash(command_line, &streams);
   // The daemon's copies of the write ends must go, or the reads below would
   // never see end of file.
   out_pipe->write_end.reset();
@@ -300,8 +419,7 @@ std::expected<CapturedOutput, IoError> run_bash_captured(std::string_view comman
 
 std::expected<pid_t, IoError> spawn_bash_inherited(std::string_view command_line)
 {
-  FileActions actions;
-  return spawn_bash(command_line, actions);
+  return spawn_bash(command_line, nullptr);
 }
 
 std::expected<ExitStatus, IoError> wait_child(pid_t pid)

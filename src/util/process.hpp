@@ -38,7 +38,9 @@ struct CapturedOutput
 // poll, so neither pipe can fill up and stall the child), and waits for it.
 // No time-out. Standard output is flushed before the child starts.
 // Environment and working directory are the daemon's; the child starts with
-// every signal at its default action, an empty signal mask and no fd above 2.
+// every signal (1 to 64) at its default action and an empty signal mask, and
+// inherits the fds above 2 that the daemon was started with (the daemon's own
+// are all close-on-exec).
 // An error means bash could not be started (not found through PATH: the errno
 // of the failed exec), its output or exit could not be collected, or the
 // command line holds a NUL byte (kind InvalidInput), which exec could not pass.
