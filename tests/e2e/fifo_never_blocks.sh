@@ -62,5 +62,5 @@ mkfifo "$module/parameters/vellkor_rescurer_log_path" "$module/parameters/vellko
 run_bounded -c "$WORK/config.toml"
 assert_eq "$RC" 0 "status with FIFO parameters [$ERR]"
 report="$entry/log.json"
-assert_eq "$(jq -c '[.log_dpkg, (.pstore_logs | keys), (.vellkor_logs | keys)]' "$report")" \
-  '[null,["pstore_dmesg-file"],[]]' "FIFOs give no excerpt"
+assert_eq "$(jq -c '[(.sys_logs | has("log_dpkg")), .sys_logs.log_dpkg, (.pstore_logs | keys), (.vellkor_logs | keys)]' "$report")" \
+  '[true,null,["pstore_dmesg-file"],[]]' "FIFOs give no excerpt"
