@@ -15,40 +15,6 @@
 
 namespace util {
 
-Fd::Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-Fd& Fd::operator=(Fd&& other) noexcept
-{
-  if (this != &other) {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-    m_fd = std::exchange(other.m_fd, -1);
-  }
-  return *this;
-}
-
-Fd::~Fd()
-{
-  if (m_fd >= 0) {
-    ::close(m_fd);
-  }
-}
-
-int Fd::release()
-{
-  return std::exchange(m_fd, -1);
-}
-
-std::expected<void, IoError> Fd::close()
-{
-  const int fd = release();
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
-}
-
 std::expected<void, IoError> check_path(std::string_view path)
 {
   if (path.find('\0') != std::string_view::npos) {

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "util/fd.hpp"
 #include "util/output.hpp"
 
 namespace util {
@@ -37,52 +38,19 @@ IoError last_os_error()
   return IoError::from_errno(errno);
 }
 
-// Owns one file descriptor and closes it.
-class UniqueFd
-{
-public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : m_fd(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept
-  {
-    if (this != &other) {
-      reset();
-      m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return m_fd; }
-
-  void reset()
-  {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-      m_fd = -1;
-    }
-  }
-
-private:
-  int m_fd = -1;
-};
-
 struct Pipe
 {
-  UniqueFd read_end;
-  UniqueFd write_end;
+  Fd read_end;
+  Fd write_end;
 };
 
 // A close-on-exec fd numbered 3 or higher. A daemon started with one of its
 // standard streams closed would otherwise get a pipe end as fd 0, 1 or 2, and
 // the child's dup2 onto those numbers would overwrite a pipe end it still
 // needs.
-std::expected<UniqueFd, IoError> above_stdio(int fd)
+std::expected<Fd, IoError> above_stdio(int fd)
 {
-  UniqueFd owned(fd);
+  Fd owned(fd);
   if (fd > STDERR_FILENO) {
     return owned;
   }
@@ -90,7 +58,7 @@ std::expected<UniqueFd, IoError> above_stdio(int fd)
   if (moved < 0) {
     return std::unexpected(last_os_error());
   }
-  return UniqueFd(moved);
+  return Fd(moved);
 }
 
 std::expected<Pipe, IoError> make_pipe()
@@ -308,7 +276,7 @@ std::expected<pid_t, IoError> spawn_bash(std::string_view command_line, const Ca
 // Reads both pipes until each reports end of file. Polling both at once
 // matters: a child that fills the stderr pipe while the daemon blocks reading
 // stdout (or the other way round) would wait for ever.
-std::expected<void, IoError> drain(std::array<UniqueFd, 2>& fds, std::array<std::string*, 2> sinks)
+std::expected<void, IoError> drain(std::array<Fd, 2>& fds, std::array<std::string*, 2> sinks)
 {
   std::array<pollfd, 2> polled{};
   for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -399,7 +367,7 @@ std::expected<CapturedOutput, IoError> run_bash_captured(std::string_view comman
   }
 
   CapturedOutput captured;
-  std::array<UniqueFd, 2> read_ends = {std::move(out_pipe->read_end), std::move(err_pipe->read_end)};
+  std::array<Fd, 2> read_ends = {std::move(out_pipe->read_end), std::move(err_pipe->read_end)};
   const auto drained = drain(read_ends, {&captured.out, &captured.err});
   // On a read error, closing the read ends lets a child still writing fail
   // with SIGPIPE instead of blocking, so the wait below ends and no zombie is
