@@ -18,9 +18,19 @@ namespace boot {
 
 namespace {
 
+// The evidence a dirty boot could not save into its log entry. The clean-up
+// leaves it in place, so that it is never removed before it was saved; the
+// next dirty boot collects it. All false for a clean boot.
+struct KeptEvidence
+{
+  bool pstore = false;
+  KeptModuleLogs module_logs;
+};
+
 // A dirty boot: makes the log entry named by the current boot time, collects
-// the evidence into it, writes the report and hands it on.
-void record_dirty_boot(const FlowInputs& in, const LastBoot& last, const std::string& module_log_dir)
+// the evidence into it, writes the report and hands it on. Returns the
+// evidence that could not be saved.
+KeptEvidence record_dirty_boot(const FlowInputs& in, const LastBoot& last, const std::string& module_log_dir)
 {
   const bool test_mode = in.args.test_dir.has_value();
   const std::string entry = util::join_path(in.log_root, boot_time_string(in.paths));
@@ -30,11 +40,13 @@ void record_dirty_boot(const FlowInputs& in, const LastBoot& last, const std::st
     util::fatal(fmt::format("cannot create log entry: {}", r.error().display()));
   }
 
+  KeptEvidence kept;
   const EventSources sources = settle_event_sources(in.paths, in.sandbox, module_log_dir);
   if (auto r = pstore::collect_pstore(entry, sources.pstore_dir, in.config.pstore_backend); !r) {
-    util::println(fmt::format("collect pstore error: {}", r.error().display()));
+    util::println(fmt::format("collect pstore error: {}", r.error().error.display()));
+    kept.pstore = r.error().while_saving;
   }
-  collect_module_logs(entry, sources, in.paths, test_mode);
+  kept.module_logs = collect_module_logs(entry, sources, in.paths, test_mode);
 
   const util::JsonValue report = report::gather_report("event", entry, in.paths);
   const std::string log_json = util::join_path(entry, "log.json");
@@ -47,6 +59,7 @@ void record_dirty_boot(const FlowInputs& in, const LastBoot& last, const std::st
   } else {
     run_reporters(in.config.reporters, log_json);
   }
+  return kept;
 }
 
 // Rewrites the flag with the current boot time. Atomically: a crash in the
@@ -72,8 +85,9 @@ void run_boot_event(const FlowInputs& in)
   const std::string module_log_dir = prepare_module_log_dir(in.config.kernel_module_configs);
 
   const LastBoot last = read_last_boot(in.log_root, in.paths);
+  KeptEvidence kept;
   if (last.dirty) {
-    record_dirty_boot(in, last, module_log_dir);
+    kept = record_dirty_boot(in, last, module_log_dir);
   } else if (!test_mode) {
     util::println(fmt::format("lastboot is clean: {}", last.clean_reason));
   }
@@ -88,8 +102,11 @@ void run_boot_event(const FlowInputs& in)
     }
   } else {
     prune_log_entries(in.log_root);
-    pstore::clear_pstore(in.paths.sys_fs_pstore);
-    clean_up_module(in.config.kernel_module_configs, module_log_dir, in.args.debug, in.paths, test_mode);
+    if (!kept.pstore) {
+      pstore::clear_pstore(in.paths.sys_fs_pstore);
+    }
+    clean_up_module(in.config.kernel_module_configs, module_log_dir, kept.module_logs, in.args.debug, in.paths,
+                    test_mode);
   }
 
   monitor::run_monitor_daemon(in.config, in.paths);

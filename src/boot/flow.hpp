@@ -21,7 +21,9 @@ struct FlowInputs
 
 // Runs the boot-event flow: dirty-boot decision, log entry, report and
 // reporters, flag rewrite, then the sandbox removal or the clean-up, and last
-// the resource monitor. Fatal conditions end the run through util::fatal.
+// the resource monitor. The clean-up leaves in place the crash records and
+// module logs that could not be saved into the entry. Fatal conditions end
+// the run through util::fatal.
 void run_boot_event(const FlowInputs& in);
 
 } // namespace boot

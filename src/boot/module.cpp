@@ -1,6 +1,12 @@
 #include "boot/module.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -46,6 +52,66 @@ std::optional<std::string> read_path_parameter(const platform::SystemPaths& path
     return std::nullopt;
   }
   return std::move(*content);
+}
+
+std::unexpected<CopyError> reading_failed(util::IoError error)
+{
+  return std::unexpected(CopyError{std::move(error), false});
+}
+
+std::unexpected<CopyError> writing_failed(util::IoError error)
+{
+  return std::unexpected(CopyError{std::move(error), true});
+}
+
+// Copies the regular file `from` to `to` (created or truncated, with the
+// source's permission bits) and syncs it. Unlike util::copy_file it tells
+// which side failed, and it syncs, because the clean-up removes the source
+// once this succeeded.
+std::expected<void, CopyError> copy_and_sync(const std::string& from, const std::string& to)
+{
+  auto in = util::open_for_reading(from);
+  if (!in) {
+    return reading_failed(in.error());
+  }
+  struct stat st;
+  if (::fstat(in->get(), &st) != 0) {
+    return reading_failed(util::IoError::from_errno(errno));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return reading_failed(util::IoError::custom(
+      util::IoErrorKind::InvalidInput, "the source path is neither a regular file nor a symlink to a regular file"));
+  }
+  auto out = util::open_for_writing(to, O_CREAT | O_TRUNC, st.st_mode & 07777);
+  if (!out) {
+    return writing_failed(out.error());
+  }
+  if (::fchmod(out->get(), st.st_mode & 07777) != 0) {
+    return writing_failed(util::IoError::from_errno(errno));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in->get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return reading_failed(util::IoError::from_errno(errno));
+    }
+    if (n == 0) {
+      break;
+    }
+    if (auto r = util::write_all(out->get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
+      return writing_failed(r.error());
+    }
+  }
+  if (::fsync(out->get()) != 0) {
+    return writing_failed(util::IoError::from_errno(errno));
+  }
+  if (auto r = out->close(); !r) {
+    return writing_failed(r.error());
+  }
+  return {};
 }
 
 } // namespace
@@ -126,19 +192,19 @@ bool is_module_log_file(std::string_view path)
   return name && util::is_valid_utf8(*name) && name->starts_with("vellkor_") && name->ends_with(".log");
 }
 
-std::expected<void, util::IoError> copy_file_into_dir(const std::string& file, const std::string& dir)
+std::expected<void, CopyError> copy_file_into_dir(const std::string& file, const std::string& dir)
 {
   const auto name = util::file_name(file);
   if (!name) {
-    return std::unexpected(util::IoError::custom(
+    return reading_failed(util::IoError::custom(
       util::IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", util::plain_path(file))));
   }
-  return util::copy_file(file, util::join_path(dir, *name));
+  return copy_and_sync(file, util::join_path(dir, *name));
 }
 
-std::expected<void, util::IoError> copy_module_logs(const std::string& module_log_dir,
-                                                    const std::vector<util::DirEntry>& listing,
-                                                    const std::string& entry)
+std::expected<void, CopyError> copy_module_logs(const std::string& module_log_dir,
+                                                const std::vector<util::DirEntry>& listing,
+                                                const std::string& entry)
 {
   for (const auto& item : listing) {
     const std::string path = util::join_path(module_log_dir, item.name);
@@ -152,29 +218,40 @@ std::expected<void, util::IoError> copy_module_logs(const std::string& module_lo
   return {};
 }
 
-void collect_module_logs(const std::string& entry, const EventSources& sources,
-                         const platform::SystemPaths& paths, bool test_mode)
+KeptModuleLogs collect_module_logs(const std::string& entry, const EventSources& sources,
+                                   const platform::SystemPaths& paths, bool test_mode)
 {
+  KeptModuleLogs kept;
+  // Prints `done` on success; a copy that could not be written keeps its
+  // source, while one whose source could not be read lets it go as before.
+  const auto report = [](const std::expected<void, CopyError>& copied, std::string_view done) {
+    if (copied) {
+      util::println(done);
+    }
+    return !copied && copied.error().while_writing;
+  };
   const auto version = read_module_version(paths, test_mode);
   // Before 1.2.0 (or without a readable version) the module keeps one log.
   if (!at_least(version, k_logs_version)) {
-    if (sources.last_log_path && copy_file_into_dir(*sources.last_log_path, entry)) {
-      util::println("collected vellkor lastlog");
+    if (sources.last_log_path) {
+      kept.last_log = report(copy_file_into_dir(*sources.last_log_path, entry), "collected vellkor lastlog");
     }
-    return;
+    return kept;
   }
   if (auto listing = util::list_dir(sources.module_log_dir)) {
     const bool any = std::any_of(listing->entries.begin(), listing->entries.end(), [&](const util::DirEntry& item) {
       return is_module_log_file(util::join_path(sources.module_log_dir, item.name));
     });
-    if (any && copy_module_logs(sources.module_log_dir, listing->entries, entry)) {
-      util::println("collected vellkor logs");
+    if (any) {
+      kept.module_logs =
+        report(copy_module_logs(sources.module_log_dir, listing->entries, entry), "collected vellkor logs");
     }
   }
-  if (at_least(version, k_rescuer_version) && sources.rescuer_log_path &&
-      copy_file_into_dir(*sources.rescuer_log_path, entry)) {
-    util::println("collected vellkor rescuer log");
+  if (at_least(version, k_rescuer_version) && sources.rescuer_log_path) {
+    kept.rescuer_log =
+      report(copy_file_into_dir(*sources.rescuer_log_path, entry), "collected vellkor rescuer log");
   }
+  return kept;
 }
 
 std::expected<void, util::IoError> clean_module_logs(const std::string& module_log_dir,
@@ -222,22 +299,28 @@ std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPath
   return util::remove_file(*path);
 }
 
-void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir, bool debug,
-                     const platform::SystemPaths& paths, bool test_mode)
+void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir,
+                     const KeptModuleLogs& kept, bool debug, const platform::SystemPaths& paths, bool test_mode)
 {
   const auto version = read_module_version(paths, test_mode);
   // An old module takes no parameters, so only its one log is removed.
   if (!at_least(version, k_logs_version)) {
+    if (kept.last_log) {
+      return;
+    }
     if (auto last_log = read_path_parameter(paths, k_last_log_param); last_log && util::remove_file(*last_log)) {
       util::println("cleaned vellkor lastlog");
     }
     return;
   }
-  if (auto listing = util::list_dir(module_log_dir); listing && clean_module_logs(module_log_dir, listing->entries)) {
-    util::println("cleaned vellkor logs");
+  if (!kept.module_logs) {
+    if (auto listing = util::list_dir(module_log_dir);
+        listing && clean_module_logs(module_log_dir, listing->entries)) {
+      util::println("cleaned vellkor logs");
+    }
   }
   apply_module_parameters(configs, debug, paths);
-  if (at_least(version, k_rescuer_version) && remove_rescuer_log(paths)) {
+  if (at_least(version, k_rescuer_version) && !kept.rescuer_log && remove_rescuer_log(paths)) {
     util::println("cleaned vellkor lastlog");
   }
   // Logging is switched on last, after its logs were taken and its

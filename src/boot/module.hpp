@@ -51,22 +51,43 @@ EventSources settle_event_sources(const platform::SystemPaths& paths, const std:
 // "vellkor_" and ends with ".log". The file's type is not looked at.
 bool is_module_log_file(std::string_view path);
 
+// A copy that failed, and on which side. `while_writing` is true when the
+// copy in the log entry could not be created, written or synced: the source
+// is then the only copy and must stay. It is false when the source could not
+// be read (missing, unreadable, not a regular file, no file name).
+struct CopyError
+{
+  util::IoError error;
+  bool while_writing = false;
+};
+
 // Copies the regular file `file` (links followed) into `dir` under its own
-// name, with its permission bits. An error means the path has no file name
-// ("cannot get filename for <file>") or the copy failed.
-std::expected<void, util::IoError> copy_file_into_dir(const std::string& file, const std::string& dir);
+// name, with its permission bits, and syncs the copy to disk, so that the
+// source may be removed once this succeeded. An error means the path has no
+// file name ("cannot get filename for <file>") or the copy failed.
+std::expected<void, CopyError> copy_file_into_dir(const std::string& file, const std::string& dir);
 
 // Copies each module log file of `listing` (taken of `module_log_dir`) into
 // `entry`, in listing order. The first failed copy ends the walk and is the
 // error; later files are not copied.
-std::expected<void, util::IoError> copy_module_logs(const std::string& module_log_dir,
-                                                    const std::vector<util::DirEntry>& listing,
-                                                    const std::string& entry);
+std::expected<void, CopyError> copy_module_logs(const std::string& module_log_dir,
+                                                const std::vector<util::DirEntry>& listing,
+                                                const std::string& entry);
+
+// The module's logs that a dirty boot could not save into its log entry (a
+// copy failed while writing): the clean-up leaves them in place, so that the
+// next dirty boot collects them. All false for a clean boot.
+struct KeptModuleLogs
+{
+  bool module_logs = false; // the files of the module log directory
+  bool last_log = false;    // the last-log file of a module before 1.2.0
+  bool rescuer_log = false; // the rescuer log of a module from 1.4.0 on
+};
 
 // Copies the module's logs into `entry` by the module's version. Prints a
-// "collected ..." line per step that succeeded.
-void collect_module_logs(const std::string& entry, const EventSources& sources,
-                         const platform::SystemPaths& paths, bool test_mode);
+// "collected ..." line per step that succeeded. Returns the logs to keep.
+KeptModuleLogs collect_module_logs(const std::string& entry, const EventSources& sources,
+                                   const platform::SystemPaths& paths, bool test_mode);
 
 // Removes each module log file of `listing` (taken of `module_log_dir`), in
 // listing order. The first failed removal ends the walk and is the error;
@@ -85,9 +106,10 @@ void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
 // failed.
 std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths);
 
-// Removes the module's logs, writes the configured kernel-module parameters
-// and enables the module's logging, by the module's version. Prints.
-void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir, bool debug,
-                     const platform::SystemPaths& paths, bool test_mode);
+// Removes the module's logs, except those in `kept`, writes the configured
+// kernel-module parameters and enables the module's logging, by the module's
+// version. Prints.
+void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir,
+                     const KeptModuleLogs& kept, bool debug, const platform::SystemPaths& paths, bool test_mode);
 
 } // namespace boot

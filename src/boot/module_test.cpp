@@ -88,15 +88,18 @@ struct ModuleTree
 
   config::ModuleConfigs configs() const { return {{"vellkor", {{"vellkor_log_dir", log_dir}, {"vellkor_debug", "3"}}}}; }
 
-  std::string collect(bool test_mode = false) const
+  // The logs the last collection could not save, which the clean-up keeps.
+  boot::KeptModuleLogs kept;
+
+  std::string collect(bool test_mode = false)
   {
     const auto sources = boot::settle_event_sources(paths, std::nullopt, log_dir);
-    return capture_stdout([&] { boot::collect_module_logs(entry, sources, paths, test_mode); });
+    return capture_stdout([&] { kept = boot::collect_module_logs(entry, sources, paths, test_mode); });
   }
 
   std::string clean_up(bool debug = false, bool test_mode = false) const
   {
-    return capture_stdout([&] { boot::clean_up_module(configs(), log_dir, debug, paths, test_mode); });
+    return capture_stdout([&] { boot::clean_up_module(configs(), log_dir, kept, debug, paths, test_mode); });
   }
 };
 
@@ -241,8 +244,8 @@ TEST(ModuleLogs, CopyIntoDirKeepsNameAndPermissions)
 
   auto no_name = boot::copy_file_into_dir(tmp / "src/..", dir);
   ASSERT_FALSE(no_name.has_value());
-  EXPECT_EQ(no_name.error().kind, util::IoErrorKind::InvalidInput);
-  EXPECT_EQ(no_name.error().display(), "cannot get filename for " + (tmp / "src/.."));
+  EXPECT_EQ(no_name.error().error.kind, util::IoErrorKind::InvalidInput);
+  EXPECT_EQ(no_name.error().error.display(), "cannot get filename for " + (tmp / "src/.."));
 
   EXPECT_FALSE(boot::copy_file_into_dir(tmp / "src", dir).has_value()) << "a directory is no file to copy";
   EXPECT_FALSE(boot::copy_file_into_dir(tmp / "src/missing.log", dir).has_value());
@@ -250,6 +253,86 @@ TEST(ModuleLogs, CopyIntoDirKeepsNameAndPermissions)
   // for a writer.
   ASSERT_EQ(::mkfifo((tmp / "src/vellkor_fifo.log").c_str(), 0600), 0);
   EXPECT_FALSE(boot::copy_file_into_dir(tmp / "src/vellkor_fifo.log", dir).has_value());
+}
+
+// The clean-up may remove a source only when it was saved, or when it could
+// not be read at all; so a copy must tell which side failed.
+TEST(ModuleLogs, CopyTellsWhichSideFailed)
+{
+  struct Case
+  {
+    const char* name;
+    const char* source; // below the temporary directory
+    const char* dir;
+    bool while_writing;
+  };
+  const Case cases[] = {
+    {"missing source", "src/missing.log", "dest", false},
+    {"directory as source", "src/dir.log", "dest", false},
+    {"FIFO as source", "src/fifo.log", "dest", false},
+    {"no file name", "src/..", "dest", false},
+    {"missing destination directory", "src/a.log", "missing", true},
+    {"directory where the copy belongs", "src/b.log", "dest", true},
+  };
+  ScopedTempDir tmp;
+  tmp.write("src/a.log", "a");
+  tmp.write("src/b.log", "b");
+  tmp.mkdir("src/dir.log");
+  ASSERT_EQ(::mkfifo((tmp / "src/fifo.log").c_str(), 0600), 0);
+  tmp.mkdir("dest/b.log");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto copied = boot::copy_file_into_dir(tmp / c.source, tmp / c.dir);
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error().while_writing, c.while_writing) << copied.error().error.display();
+  }
+}
+
+// A log whose copy could not be written stays for the next dirty boot; a
+// log that could not be read is removed as before.
+TEST(ModuleLogs, CleanUpKeepsWhatCouldNotBeSaved)
+{
+  enum class Log { Last, Module, Rescuer };
+  struct Case
+  {
+    const char* name;
+    const char* version;
+    Log log;
+    bool unwritable; // else unreadable: the source is a FIFO
+    std::string collected;
+    std::string cleaned; // before the vellkor_log_enabled line, if any
+    bool stays;
+  };
+  const std::string apply = "apply parameters for module[vellkor]\n";
+  const Case cases[] = {
+    {"last log cannot be written", "1.0", Log::Last, true, "", "", true},
+    {"last log cannot be read", "1.0", Log::Last, false, "", "cleaned vellkor lastlog\n", false},
+    {"module log cannot be written", "1.4", Log::Module, true, "collected vellkor rescuer log\n",
+     apply + "cleaned vellkor lastlog\n", true},
+    {"module log cannot be read", "1.4", Log::Module, false, "collected vellkor rescuer log\n",
+     "cleaned vellkor logs\n" + apply + "cleaned vellkor lastlog\n", false},
+    {"rescuer log cannot be written", "1.4", Log::Rescuer, true, "collected vellkor logs\n",
+     "cleaned vellkor logs\n" + apply, true},
+    {"rescuer log cannot be read", "1.4", Log::Rescuer, false, "collected vellkor logs\n",
+     "cleaned vellkor logs\n" + apply + "cleaned vellkor lastlog\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleTree tree(c.version);
+    const std::string source = c.log == Log::Last     ? tree.last_log
+                               : c.log == Log::Module ? tree.log_dir + "/vellkor_a.log"
+                                                      : tree.rescuer_log;
+    if (c.unwritable) {
+      tree.tmp.mkdir("entry/" + util::file_name(source).value());
+    } else {
+      ASSERT_TRUE(util::remove_file(source).has_value());
+      ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+    }
+    EXPECT_EQ(tree.collect(), c.collected);
+    const std::string enabled = c.log == Log::Last ? "" : "wrote " + tree.params + "/vellkor_log_enabled -> 1\n";
+    EXPECT_EQ(tree.clean_up(), c.cleaned + enabled);
+    EXPECT_EQ(exists(source), c.stays);
+  }
 }
 
 // Each version takes one of three branches, at collection and at clean-up.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -104,24 +106,31 @@ std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(cons
   return records;
 }
 
-std::expected<void, util::IoError> collect_efi_pstore(const std::string& out_dir, const std::string& source)
+std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir, const std::string& source)
 {
   if (auto r = util::create_dir_all(out_dir); !r) {
-    return r;
+    return saving_failed(r.error());
   }
   auto records = read_pstore_records(source);
   if (!records) {
-    return std::unexpected(records.error());
+    return reading_failed(records.error());
   }
   std::sort(records->begin(), records->end(),
             [](const PstoreRecord& a, const PstoreRecord& b) { return a.name < b.name; });
   // Greatest name first: record ids begin with the time stamp, so the newest
   // record of a type leads its file.
+  std::optional<util::IoError> first_failure;
   for (auto it = records->rbegin(); it != records->rend(); ++it) {
     if (auto target = parse_efi_record_name(it->name)) {
-      // A record that cannot be written is left out; the others still are.
-      (void)append_pstore_record(out_dir, target->type, target->ts, it->data);
+      // A record that cannot be written is left out and the others still
+      // are; the failure is still reported, so the store is not cleared.
+      if (auto r = append_pstore_record(out_dir, target->type, target->ts, it->data); !r && !first_failure) {
+        first_failure = r.error();
+      }
     }
+  }
+  if (first_failure) {
+    return saving_failed(std::move(*first_failure));
   }
   return {};
 }

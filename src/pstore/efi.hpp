@@ -44,9 +44,10 @@ std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(cons
 
 // Writes the records of `source` into one file per record type in
 // `out_dir`, created with its parents, from the greatest record name down.
-// An error means `out_dir` could not be created or the records could not be
-// read; nothing is written then. A record that cannot be appended is
-// skipped and the others are still written.
-std::expected<void, util::IoError> collect_efi_pstore(const std::string& out_dir, const std::string& source);
+// An error means `out_dir` could not be created (a saving failure) or the
+// records could not be read (a reading failure); nothing is written then.
+// A record that cannot be appended is skipped and the others are still
+// written; the first such failure is then the (saving) error.
+std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir, const std::string& source);
 
 } // namespace pstore

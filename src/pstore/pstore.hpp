@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pstore/record.hpp"
 #include "util/fs.hpp"
 #include "util/io_error.hpp"
 
@@ -23,10 +24,11 @@ std::optional<Backend> parse_backend(std::string_view name);
 
 // Copies the crash records of `source` into "<entry>/pstore" in the layout of
 // `backend` ("efi", "efi-pstore" or "ramoops"). Any other back end is the
-// error "unsupported pstore backend" (the directory is still created).
-// Other errors are those of the back end's collection.
-std::expected<void, util::IoError> collect_pstore(const std::string& entry, const std::string& source,
-                                                  std::string_view backend);
+// error "unsupported pstore backend" (the directory is still created), which
+// is no saving failure. A "<entry>/pstore" that cannot be created is a saving
+// failure. Other errors are those of the back end's collection.
+std::expected<void, CollectError> collect_pstore(const std::string& entry, const std::string& source,
+                                                 std::string_view backend);
 
 // Removes every entry of `listing` (taken of `pstore_dir`) that is not a
 // directory, following links for that test; a link is removed itself. The

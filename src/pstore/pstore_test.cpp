@@ -148,10 +148,14 @@ TEST_F(PstoreTest, EfiAppendsAfterExistingContentAndSkipsUnwritableTypes)
   write_records(tmp, {{"dmesg-efi-123456789012345", "d"}, {"vellkor_rescue-efi-123456789012345", "r"}});
   tmp.write("entry/pstore/vellkor_rescue", "earlier\n");
   // A directory where the dmesg file belongs: that record cannot be written,
-  // the other type still is, and the collection succeeds.
+  // the other type still is, and the collection fails as a saving failure,
+  // so that the records are not cleared.
   tmp.mkdir("entry/pstore/dmesg");
 
-  ASSERT_TRUE(pstore::collect_pstore(tmp / "entry", tmp / "source", "efi-pstore").has_value());
+  auto result = pstore::collect_pstore(tmp / "entry", tmp / "source", "efi-pstore");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().error.display(), "Is a directory (os error 21)");
+  EXPECT_TRUE(result.error().while_saving);
   EXPECT_EQ(files_in(tmp / "entry/pstore"),
             (Files{{"vellkor_rescue", "earlier\npstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nr\n"}}));
 }
@@ -198,36 +202,47 @@ TEST_F(PstoreTest, RamoopsReplacesAnEarlierDmesgTxt)
 
 TEST_F(PstoreTest, FailuresLeaveTheDocumentedOutput)
 {
+  // Saving failures keep the records in the store; reading failures and an
+  // unknown back end do not.
   struct Case
   {
     const char* name;
     const char* backend;
-    bool block_output;   // a regular file named "pstore" in the entry
-    std::string error;   // display form
-    Files pstore_files;  // what the entry's pstore directory holds afterwards
+    const char* blocker;              // a path below "entry" taken by a file (or, ending in "/", a directory)
+    std::string error;                // display form
+    bool while_saving;
+    std::optional<Files> pstore_files; // what the entry's pstore directory holds afterwards
   };
   const Case cases[] = {
-    {"unsupported back end", "EFI", false, "unsupported pstore backend", {}},
-    {"unsupported back end with a missing source", "none", false, "unsupported pstore backend", {}},
-    {"EFI with a missing source", "efi", false, "No such file or directory (os error 2)", {}},
-    {"ramoops with a missing source", "ramoops", false, "No such file or directory (os error 2)",
-     {{"dmesg.txt", ""}}},
-    {"output directory blocked by a file", "efi", true, "File exists (os error 17)", {}},
-    {"output directory blocked for ramoops", "ramoops", true, "File exists (os error 17)", {}},
+    {"unsupported back end", "EFI", nullptr, "unsupported pstore backend", false, Files{}},
+    {"unsupported back end with a missing source", "none", nullptr, "unsupported pstore backend", false, Files{}},
+    {"EFI with a missing source", "efi", nullptr, "No such file or directory (os error 2)", false, Files{}},
+    {"ramoops with a missing source", "ramoops", nullptr, "No such file or directory (os error 2)", false,
+     Files{{"dmesg.txt", ""}}},
+    {"output directory blocked by a file", "efi", "pstore", "File exists (os error 17)", true, std::nullopt},
+    {"output directory blocked for ramoops", "ramoops", "pstore", "File exists (os error 17)", true, std::nullopt},
+    {"ramoops output file blocked by a directory", "ramoops", "pstore/dmesg.txt/", "Is a directory (os error 21)",
+     true, Files{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir tmp;
     tmp.mkdir("entry");
-    if (c.block_output) {
-      tmp.write("entry/pstore", "");
+    if (c.blocker != nullptr) {
+      const std::string blocker = std::string("entry/") + c.blocker;
+      if (blocker.ends_with('/')) {
+        tmp.mkdir(blocker);
+      } else {
+        tmp.write(blocker, "");
+      }
       write_records(tmp, {{"dmesg-efi-123456789012345", "a"}});
     }
     auto result = pstore::collect_pstore(tmp / "entry", tmp / "source", c.backend);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().display(), c.error);
-    if (!c.block_output) {
-      EXPECT_EQ(files_in(tmp / "entry/pstore"), c.pstore_files);
+    EXPECT_EQ(result.error().error.display(), c.error);
+    EXPECT_EQ(result.error().while_saving, c.while_saving);
+    if (c.pstore_files) {
+      EXPECT_EQ(files_in(tmp / "entry/pstore"), *c.pstore_files);
     }
   }
 }

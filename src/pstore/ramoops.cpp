@@ -5,20 +5,20 @@
 
 namespace pstore {
 
-std::expected<void, util::IoError> collect_ramoops_pstore(const std::string& out_dir, const std::string& source)
+std::expected<void, CollectError> collect_ramoops_pstore(const std::string& out_dir, const std::string& source)
 {
   if (auto r = util::create_dir_all(out_dir); !r) {
-    return r;
+    return saving_failed(r.error());
   }
   const std::string output = util::join_path(out_dir, k_ramoops_file);
   // Created before the source is read, so a collection that got this far
   // always leaves the file, if only empty.
   if (auto r = util::write_file(output, ""); !r) {
-    return r;
+    return saving_failed(r.error());
   }
   auto entries = util::list_dir(source);
   if (!entries) {
-    return std::unexpected(entries.error());
+    return reading_failed(entries.error());
   }
   for (const auto& entry : entries->entries) {
     if (entry.type != DT_REG) {
@@ -26,16 +26,16 @@ std::expected<void, util::IoError> collect_ramoops_pstore(const std::string& out
     }
     auto data = util::read_file(util::join_path(source, entry.name));
     if (!data) {
-      return std::unexpected(data.error());
+      return reading_failed(data.error());
     }
     if (auto r = util::append_file(output, terminated_record_data(*data)); !r) {
-      return r;
+      return saving_failed(r.error());
     }
   }
   // The records read before a failing listing are kept; the failure ends
   // the collection like any other.
   if (entries->item_error) {
-    return std::unexpected(*entries->item_error);
+    return reading_failed(*entries->item_error);
   }
   return {};
 }

@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "util/io_error.hpp"
+#include "pstore/record.hpp"
 
 namespace pstore {
 
@@ -12,9 +12,10 @@ inline constexpr const char* k_ramoops_file = "dmesg.txt";
 
 // Creates `out_dir` with its parents and writes every regular file of
 // `source`, in listing order and whatever its name, one after another into a
-// fresh "dmesg.txt" there. An error means a step failed; "dmesg.txt" then
-// holds the records written before it (it is empty when `source` could not
-// be listed).
-std::expected<void, util::IoError> collect_ramoops_pstore(const std::string& out_dir, const std::string& source);
+// fresh "dmesg.txt" there. An error means a step failed: creating `out_dir`
+// or "dmesg.txt" or writing a record is a saving failure, listing `source`
+// or reading a record a reading failure. "dmesg.txt" then holds the records
+// written before it (it is empty when `source` could not be listed).
+std::expected<void, CollectError> collect_ramoops_pstore(const std::string& out_dir, const std::string& source);
 
 } // namespace pstore
