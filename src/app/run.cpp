@@ -49,7 +49,7 @@ std::expected<void, util::IoError> copy_tree(const std::string& source, const st
     const std::string to = util::join_path(target, entry.name);
     if (entry.type == DT_REG) {
       if (auto r = util::copy_file(from, to); !r) {
-        return r;
+        return std::unexpected(r.error().error);
       }
     } else if (entry.type == DT_DIR) {
       if (skip) {

@@ -54,64 +54,9 @@ std::optional<std::string> read_path_parameter(const platform::SystemPaths& path
   return std::move(*content);
 }
 
-std::unexpected<CopyError> reading_failed(util::IoError error)
+std::unexpected<util::CopyError> reading_failed(util::IoError error)
 {
-  return std::unexpected(CopyError{std::move(error), false});
-}
-
-std::unexpected<CopyError> writing_failed(util::IoError error)
-{
-  return std::unexpected(CopyError{std::move(error), true});
-}
-
-// Copies the regular file `from` to `to` (created or truncated, with the
-// source's permission bits) and syncs it. Unlike util::copy_file it tells
-// which side failed, and it syncs, because the clean-up removes the source
-// once this succeeded.
-std::expected<void, CopyError> copy_and_sync(const std::string& from, const std::string& to)
-{
-  auto in = util::open_for_reading(from);
-  if (!in) {
-    return reading_failed(in.error());
-  }
-  struct stat st;
-  if (::fstat(in->get(), &st) != 0) {
-    return reading_failed(util::IoError::from_errno(errno));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return reading_failed(util::IoError::custom(
-      util::IoErrorKind::InvalidInput, "the source path is neither a regular file nor a symlink to a regular file"));
-  }
-  auto out = util::open_for_writing(to, O_CREAT | O_TRUNC, st.st_mode & 07777);
-  if (!out) {
-    return writing_failed(out.error());
-  }
-  if (::fchmod(out->get(), st.st_mode & 07777) != 0) {
-    return writing_failed(util::IoError::from_errno(errno));
-  }
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(in->get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return reading_failed(util::IoError::from_errno(errno));
-    }
-    if (n == 0) {
-      break;
-    }
-    if (auto r = util::write_all(out->get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
-      return writing_failed(r.error());
-    }
-  }
-  if (::fsync(out->get()) != 0) {
-    return writing_failed(util::IoError::from_errno(errno));
-  }
-  if (auto r = out->close(); !r) {
-    return writing_failed(r.error());
-  }
-  return {};
+  return std::unexpected(util::CopyError{std::move(error), false});
 }
 
 } // namespace
@@ -192,17 +137,18 @@ bool is_module_log_file(std::string_view path)
   return name && util::is_valid_utf8(*name) && name->starts_with("vellkor_") && name->ends_with(".log");
 }
 
-std::expected<void, CopyError> copy_file_into_dir(const std::string& file, const std::string& dir)
+std::expected<void, util::CopyError> copy_file_into_dir(const std::string& file, const std::string& dir)
 {
   const auto name = util::file_name(file);
   if (!name) {
     return reading_failed(util::IoError::custom(
       util::IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", util::plain_path(file))));
   }
-  return copy_and_sync(file, util::join_path(dir, *name));
+  // Synced: the clean-up removes the source once the copy succeeded.
+  return util::copy_file(file, util::join_path(dir, *name), util::CopySync::Yes);
 }
 
-std::expected<void, CopyError> copy_module_logs(const std::string& module_log_dir,
+std::expected<void, util::CopyError> copy_module_logs(const std::string& module_log_dir,
                                                 const std::vector<util::DirEntry>& listing,
                                                 const std::string& entry)
 {
@@ -224,7 +170,7 @@ KeptModuleLogs collect_module_logs(const std::string& entry, const EventSources&
   KeptModuleLogs kept;
   // Prints `done` on success; a copy that could not be written keeps its
   // source, while one whose source could not be read lets it go as before.
-  const auto report = [](const std::expected<void, CopyError>& copied, std::string_view done) {
+  const auto report = [](const std::expected<void, util::CopyError>& copied, std::string_view done) {
     if (copied) {
       util::println(done);
     }

@@ -51,26 +51,17 @@ EventSources settle_event_sources(const platform::SystemPaths& paths, const std:
 // "vellkor_" and ends with ".log". The file's type is not looked at.
 bool is_module_log_file(std::string_view path);
 
-// A copy that failed, and on which side. `while_writing` is true when the
-// copy in the log entry could not be created, written or synced: the source
-// is then the only copy and must stay. It is false when the source could not
-// be read (missing, unreadable, not a regular file, no file name).
-struct CopyError
-{
-  util::IoError error;
-  bool while_writing = false;
-};
-
 // Copies the regular file `file` (links followed) into `dir` under its own
 // name, with its permission bits, and syncs the copy to disk, so that the
 // source may be removed once this succeeded. An error means the path has no
-// file name ("cannot get filename for <file>") or the copy failed.
-std::expected<void, CopyError> copy_file_into_dir(const std::string& file, const std::string& dir);
+// file name ("cannot get filename for <file>", a reading failure) or the copy
+// failed on the side it names.
+std::expected<void, util::CopyError> copy_file_into_dir(const std::string& file, const std::string& dir);
 
 // Copies each module log file of `listing` (taken of `module_log_dir`) into
 // `entry`, in listing order. The first failed copy ends the walk and is the
 // error; later files are not copied.
-std::expected<void, CopyError> copy_module_logs(const std::string& module_log_dir,
+std::expected<void, util::CopyError> copy_module_logs(const std::string& module_log_dir,
                                                 const std::vector<util::DirEntry>& listing,
                                                 const std::string& entry);
 

@@ -420,26 +420,28 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
   return std::unexpected(IoError::from_errno(e));
 }
 
-std::expected<void, IoError> copy_file(const std::string& from, const std::string& to)
+std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to, CopySync sync)
 {
+  const auto reading_failed = [](IoError e) { return std::unexpected(CopyError{std::move(e), false}); };
+  const auto writing_failed = [](IoError e) { return std::unexpected(CopyError{std::move(e), true}); };
   auto in = open_for_reading(from);
   if (!in) {
-    return std::unexpected(in.error());
+    return reading_failed(in.error());
   }
   struct stat st;
   if (::fstat(in->get(), &st) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
+    return reading_failed(IoError::from_errno(errno));
   }
   if (!S_ISREG(st.st_mode)) {
-    return std::unexpected(IoError::custom(
+    return reading_failed(IoError::custom(
       IoErrorKind::InvalidInput, "the source path is neither a regular file nor a symlink to a regular file"));
   }
   auto out = open_for_writing(to, O_CREAT | O_TRUNC, st.st_mode & 07777);
   if (!out) {
-    return std::unexpected(out.error());
+    return writing_failed(out.error());
   }
   if (::fchmod(out->get(), st.st_mode & 07777) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
+    return writing_failed(IoError::from_errno(errno));
   }
   char buf[65536];
   for (;;) {
@@ -448,16 +450,22 @@ std::expected<void, IoError> copy_file(const std::string& from, const std::strin
       if (errno == EINTR) {
         continue;
       }
-      return std::unexpected(IoError::from_errno(errno));
+      return reading_failed(IoError::from_errno(errno));
     }
     if (n == 0) {
       break;
     }
     if (auto r = write_all(out->get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
-      return r;
+      return writing_failed(r.error());
     }
   }
-  return out->close();
+  if (sync == CopySync::Yes && ::fsync(out->get()) != 0) {
+    return writing_failed(IoError::from_errno(errno));
+  }
+  if (auto r = out->close(); !r) {
+    return writing_failed(r.error());
+  }
+  return {};
 }
 
 std::expected<void, IoError> create_dir(const std::string& path, mode_t mode)

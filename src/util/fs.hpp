@@ -77,10 +77,25 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
 // existing directory is success; anything else in the way is an error.
 std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode = 0777);
 
+// A copy that failed, and on which side. `while_writing` is true when the
+// copy could not be created, written or synced, false when the source could
+// not be opened or read.
+struct CopyError
+{
+  IoError error;
+  bool while_writing = false;
+};
+
+// Whether a copy is synced to disk before it counts as done.
+enum class CopySync { No, Yes };
+
 // Copies the regular file `from` (symbolic links followed) to `to`, which is
-// created or truncated and gets the source's content and permission bits.
-// A source that is no regular file is an error of kind InvalidInput.
-std::expected<void, IoError> copy_file(const std::string& from, const std::string& to);
+// created or truncated and gets the source's content and permission bits;
+// with CopySync::Yes the copy is on disk when the call succeeds, so the
+// source may then be removed. A source that is no regular file is an error
+// of kind InvalidInput.
+std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to,
+                                         CopySync sync = CopySync::No);
 
 // Creates the one directory `path` with `mode` (before the umask); anything
 // already at `path` is the error EEXIST.

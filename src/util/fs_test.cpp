@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(Files, CopyKeepsPermissionBitsAndRefusesNonFiles)
 
   auto dir = util::copy_file(tmp.mkdir("d"), tmp / "x");
   ASSERT_FALSE(dir);
-  EXPECT_EQ(dir.error().kind, util::IoErrorKind::InvalidInput);
+  EXPECT_EQ(dir.error().error.kind, util::IoErrorKind::InvalidInput);
   ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
   EXPECT_FALSE(util::copy_file(tmp / "fifo", tmp / "y")); // returns at once, no writer needed
 }
@@ -165,7 +166,11 @@ TEST(Files, PathsWithANulByteAreRefusedBeforeAnySystemCall)
     if (result) {
       return std::nullopt;
     }
-    return result.error();
+    if constexpr (std::is_same_v<std::decay_t<decltype(result.error())>, util::CopyError>) {
+      return result.error().error;
+    } else {
+      return result.error();
+    }
   };
   struct Case
   {
