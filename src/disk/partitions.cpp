@@ -167,7 +167,7 @@ std::optional<util::JsonValue> collect_block_devices(const DiskProbes& probes)
   if (!output) {
     return std::nullopt;
   }
-  auto parsed = parse_json_output(*output);
+  auto parsed = util::parse_json_output(*output);
   if (!parsed || !parsed->is_object()) {
     return std::nullopt;
   }

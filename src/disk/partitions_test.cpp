@@ -129,6 +129,24 @@ TEST(CollectBlockDevices, AnnotatesEachNodeBeforeItsChildren)
   EXPECT_EQ(fake.events, expected_events);
 }
 
+// lsblk output of one device with `generations` of children below it, the
+// last of them mounted on /boot. The top-level object and the device array
+// take two levels of nesting, each generation two more (a node and its
+// children array), and the last node one.
+std::string lsblk_with_nested_children(std::size_t generations)
+{
+  std::string text = R"({"blockdevices":[)";
+  for (std::size_t generation = 0; generation < generations; ++generation) {
+    text += R"({"name":"sda","mountpoint":null,"children":[)";
+  }
+  text += R"({"name":"sda1","mountpoint":"/boot"})";
+  for (std::size_t generation = 0; generation < generations; ++generation) {
+    text += "]}";
+  }
+  text += "]}";
+  return text;
+}
+
 TEST(CollectBlockDevices, NothingWithoutUsableLsblkOutput)
 {
   struct Case
@@ -143,6 +161,8 @@ TEST(CollectBlockDevices, NothingWithoutUsableLsblkOutput)
     {"trailing text", R"({"blockdevices": []} x)"},
     {"no blockdevices", R"({"devices": []})"},
     {"not an object", R"([{"blockdevices": []}])"},
+    {"children nested 50,000 deep", lsblk_with_nested_children(50'000)},
+    {"arrays nested 100,000 deep", R"({"blockdevices":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +181,29 @@ TEST(CollectBlockDevices, KeepsBlockdevicesOfAnyType)
   FakeProbes fake;
   fake.reply("lsblk", "\n {\"blockdevices\": null}\n\n");
   EXPECT_EQ(collect_block_devices(fake.probes()), util::JsonValue(nullptr));
+}
+
+TEST(CollectBlockDevices, WalksTreesUpToTheNestingLimit)
+{
+  const std::size_t deepest = (util::k_max_json_depth - 3) / 2;
+  FakeProbes fake;
+  fake.reply("lsblk", lsblk_with_nested_children(deepest));
+  fake.reply(df_command("'/boot'"), "/dev/sda1 /boot 1G 100M 900M 10%\n");
+
+  const auto devices = collect_block_devices(fake.probes());
+
+  ASSERT_TRUE(devices.has_value());
+  const util::JsonValue* node = &devices->at(0);
+  for (std::size_t generation = 0; generation < deepest; ++generation) {
+    node = &node->at("children").at(0);
+  }
+  EXPECT_EQ(node->value("filesystem", ""), "/dev/sda1");
+  EXPECT_EQ(fake.commands().size(), 2U);
+
+  FakeProbes too_deep;
+  too_deep.reply("lsblk", lsblk_with_nested_children(deepest + 1));
+  EXPECT_EQ(collect_block_devices(too_deep.probes()), std::nullopt);
+  EXPECT_EQ(too_deep.commands().size(), 1U);
 }
 
 // Which mount points get a speed test: exactly "/", "/home" and "/data", and

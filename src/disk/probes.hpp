@@ -2,7 +2,6 @@
 
 #include <expected>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +33,5 @@ DiskProbes real_disk_probes();
 // invalid sequences, neither cut at a NUL byte nor trimmed. An error means the
 // command could not be run.
 std::expected<std::string, util::IoError> run_shell_raw(const DiskProbes& probes, std::string_view command_line);
-
-// Parses command output as exactly one JSON value with only JSON white space
-// around it. Nothing when the bytes hold a NUL, are not valid UTF-8, start
-// with a byte-order mark or do not form one JSON value.
-std::optional<util::JsonValue> parse_json_output(std::string_view bytes);
 
 } // namespace disk

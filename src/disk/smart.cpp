@@ -54,7 +54,7 @@ std::expected<util::JsonValue, util::IoError> parse_smartctl_output(std::string_
 {
   // No lenient decoding here: smartctl's output is taken as it is or not at
   // all, so invalid UTF-8 fails like any other parse error.
-  const auto parsed = parse_json_output(output);
+  const auto parsed = util::parse_json_output(output);
   if (!parsed) {
     return std::unexpected(unusable_output("smartctl output is not one JSON value"));
   }

@@ -70,6 +70,8 @@ TEST(ParseSmartctlOutput, RefusesAnythingButOneJsonObjectWithDevice)
     {"two values", R"({"device": {}} {"device": {}})"},
     {"byte-order mark", "\xEF\xBB\xBF{\"device\": {}}"},
     {"comment", "{\"device\": {}} // ok"},
+    {"arrays nested 100,000 deep",
+     R"({"device": {}, "ata_smart_attributes": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

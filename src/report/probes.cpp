@@ -85,17 +85,11 @@ std::optional<std::int64_t> read_monotonic_secs(const ShellRunner& run, const st
 
 std::optional<std::int64_t> parse_boot_field(std::string_view output, std::int64_t index, std::string_view name)
 {
-  const std::string text = util::decode_lenient(output);
-  // No valid JSON text holds a raw NUL; refusing it up front keeps the
-  // parser from ever seeing one.
-  if (text.find('\0') != std::string::npos) {
+  const auto list = util::parse_json_output(util::decode_lenient(output));
+  if (!list || !list->is_array()) {
     return std::nullopt;
   }
-  const util::JsonValue list = util::JsonValue::parse(text, nullptr, false);
-  if (list.is_discarded() || !list.is_array()) {
-    return std::nullopt;
-  }
-  for (const auto& boot : list) {
+  for (const auto& boot : *list) {
     if (!boot.is_object()) {
       continue;
     }

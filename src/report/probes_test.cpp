@@ -100,6 +100,10 @@ TEST(ParseBootField, FindsTheFirstBootWithTheIndex)
     {"trailing text", R"([{"index":-1,"first_entry":1000000}] x)", -1, std::nullopt},
     {"NUL after the array", std::string(R"([{"index":-1,"first_entry":1000000}])") + '\0', -1, std::nullopt},
     {"empty", "", -1, std::nullopt},
+    {"byte-order mark", "\xEF\xBB\xBF" R"([{"index":-1,"first_entry":1000000}])", -1, std::nullopt},
+    {"nested 100,000 deep", R"([{"index":-1,"first_entry":1000000},)" + std::string(100'000, '[')
+                                + std::string(100'000, ']') + "]",
+     -1, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

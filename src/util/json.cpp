@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "util/text.hpp"
+
 namespace util {
 
 namespace {
@@ -172,9 +174,10 @@ bool append_scalar(std::string& out, const JsonValue& value)
   case JsonValue::value_t::binary:
   case JsonValue::value_t::discarded:
   default:
-    // Binary and discarded values come only from parsing binary formats or
-    // from a parser callback, neither of which the daemon uses; null keeps
-    // the output valid JSON should one ever turn up.
+    // Binary values come only from parsing binary formats, which the daemon
+    // does not do, and discarded ones only from parse_json_output's callback,
+    // whose output is then refused whole; null keeps the output valid JSON
+    // should one ever turn up.
     out += "null";
     return true;
   }
@@ -260,6 +263,36 @@ void append_pretty(std::string& out, const JsonValue& value, std::size_t depth)
 }
 
 } // namespace
+
+std::optional<JsonValue> parse_json_output(std::string_view bytes)
+{
+  // The JSON parser would stop at a NUL or skip a byte-order mark in front of
+  // the value; neither is one JSON value, so both are refused up front, and
+  // so is invalid UTF-8 anywhere (not only inside strings).
+  if (bytes.find('\0') != std::string_view::npos || bytes.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(bytes)) {
+    return std::nullopt;
+  }
+  // The parser itself keeps its nesting on the heap. The callback sees each
+  // container open with the count of containers around it; refusing one
+  // there discards it before anything inside it is built, and the flag
+  // makes the whole output unusable.
+  bool too_deep = false;
+  const JsonValue::parser_callback_t refuse_too_deep
+    = [&too_deep](int depth, JsonValue::parse_event_t event, JsonValue& /*parsed*/) {
+        const bool opens = event == JsonValue::parse_event_t::object_start
+                           || event == JsonValue::parse_event_t::array_start;
+        if (opens && static_cast<std::size_t>(depth) >= k_max_json_depth) {
+          too_deep = true;
+          return false;
+        }
+        return true;
+      };
+  JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), refuse_too_deep, false);
+  if (too_deep || value.is_discarded()) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 std::string json_compact(const JsonValue& value)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,16 +12,34 @@ namespace util {
 // The daemon's JSON value: objects keep their keys sorted in byte order.
 using JsonValue = nlohmann::json;
 
+// The deepest nesting of arrays and objects taken from another program's JSON
+// output: "[]" is one level, "[[]]" two. Everything that walks a value
+// recursively (copying, comparing, the writers below, the daemon's own tree
+// walks) uses one stack frame or more per level, so the bound keeps output
+// such as 100,000 nested arrays from overflowing the stack.
+inline constexpr std::size_t k_max_json_depth = 512;
+
+// Parses another program's output as exactly one JSON value with only JSON
+// white space around it. Nothing when the bytes hold a NUL, are not valid
+// UTF-8, start with a byte-order mark, do not form one JSON value, or nest
+// arrays and objects deeper than k_max_json_depth. The depth is checked while
+// parsing, so a too deep value is never built. Every value parsed from
+// outside the daemon goes through here.
+std::optional<JsonValue> parse_json_output(std::string_view bytes);
+
 // Returns the compact JSON text of `value`: no white space at all and no
 // trailing newline. Object keys come out in byte order, integers keep their
 // signedness, doubles are written by json_double and strings by json_string.
-// Never fails.
+// Never fails. The writer recurses once per level of nesting: the daemon's
+// documents add a few levels of their own around values from
+// parse_json_output, so they stay close to k_max_json_depth.
 std::string json_compact(const JsonValue& value);
 
 // Returns the pretty JSON text of `value`: each member or element on its own
 // line, indented two spaces per level, `"key": value`, a nested container
 // opening on its key's line, "{}" / "[]" for empty containers; no trailing
-// newline. Scalars are written as by json_compact. Never fails.
+// newline. Scalars are written as by json_compact. Never fails; recurses as
+// json_compact does.
 std::string json_pretty(const JsonValue& value);
 
 // Returns the shortest decimal text that reads back to `value` exactly: plain

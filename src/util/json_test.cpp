@@ -199,3 +199,68 @@ TEST(JsonPretty, WritesEmptyContainersAndScalarsOnOneLine)
   EXPECT_EQ(util::json_pretty("a\nb"), R"("a\nb")");
   EXPECT_EQ(util::json_pretty(JsonValue::array({"x"})), "[\n  \"x\"\n]");
 }
+
+// `depth` arrays, each the only element of the one around it: "[[]]" for 2.
+std::string nested_arrays(std::size_t depth)
+{
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// `depth` objects, each the member "a" of the one around it: {"a":{}} for 2.
+std::string nested_objects(std::size_t depth)
+{
+  std::string text;
+  for (std::size_t level = 1; level < depth; ++level) {
+    text += R"({"a":)";
+  }
+  text += "{}";
+  text.append(depth - 1, '}');
+  return text;
+}
+
+TEST(ParseJsonOutput, RefusesNestingDeeperThanTheLimit)
+{
+  constexpr std::size_t limit = util::k_max_json_depth;
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+    {"arrays at the limit", nested_arrays(limit), true},
+    {"arrays one past the limit", nested_arrays(limit + 1), false},
+    {"objects at the limit", nested_objects(limit), true},
+    {"objects one past the limit", nested_objects(limit + 1), false},
+    {"objects inside arrays at the limit", "[" + nested_objects(limit - 1) + "]", true},
+    {"objects inside arrays one past the limit", "[" + nested_objects(limit) + "]", false},
+    {"siblings do not add up", "[" + nested_arrays(limit - 1) + "," + nested_arrays(limit - 1) + "]", true},
+    {"too deep member after a usable one", R"({"ok":1,"deep":)" + nested_arrays(limit) + "}", false},
+    {"too deep element before a usable one", "[" + nested_arrays(limit) + ",1]", false},
+    {"100,000 nested arrays", nested_arrays(100'000), false},
+    {"100,000 nested objects", nested_objects(100'000), false},
+    {"100,000 arrays never closed", std::string(100'000, '['), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = util::parse_json_output(c.text);
+    ASSERT_EQ(parsed.has_value(), c.accepted);
+    if (parsed) {
+      EXPECT_EQ(util::json_compact(*parsed), c.text);
+    }
+  }
+}
+
+// The deepest value that parsing lets through, inside the few levels that a
+// report puts around it, is copied and written whole.
+TEST(ParseJsonOutput, DeepestValueIsWrittenInsideADocument)
+{
+  const auto deepest = util::parse_json_output(nested_arrays(util::k_max_json_depth));
+  ASSERT_TRUE(deepest.has_value());
+  JsonValue document;
+  document["disk_check"]["disk_partitions"] = *deepest;
+  EXPECT_EQ(util::json_compact(document),
+            R"({"disk_check":{"disk_partitions":)" + nested_arrays(util::k_max_json_depth) + "}}");
+  const std::string pretty = util::json_pretty(document);
+  EXPECT_EQ(JsonValue::parse(pretty), document);
+}

@@ -108,3 +108,20 @@ assert_no_path "$WORK/dd_found"
 assert_eq "$(jq -c '.disk_check.disk_partitions[0].speed' "$doc")" '{"read":"2.0 GB/s","write":"1.0 GB/s"}' \
   "speed after removing the planted link"
 assert_eq "$(wc -l <"$CALLS/dd")" 2 "dd ran twice"
+
+# lsblk output whose children nest 50,000 deep is not used: the document is
+# written without "disk_partitions" and the reporters still run.
+awk 'BEGIN {
+  printf "{\"blockdevices\":"
+  for (i = 0; i < 50000; i++) printf "[{\"name\":\"sda\",\"mountpoint\":null,\"children\":"
+  printf "[]"
+  for (i = 0; i < 50000; i++) printf "}]"
+  print "}"
+}' >"$WORK/lsblk.json"
+rm -f "$doc" "$CALLS/reporter"
+
+run_daemon -d -c "$WORK/config.toml"
+assert_eq "$RC" 0 "exit status with deeply nested lsblk output"
+assert_eq "$ERR" "" "standard error with deeply nested lsblk output"
+assert_eq "$(jq -c '.disk_check | has("disk_partitions")' "$doc")" false "no partitions from deeply nested output"
+assert_eq "$(cat "$CALLS/reporter")" "$doc" "reporter argument with deeply nested lsblk output"
