@@ -1,7 +1,10 @@
 #include "pstore/pstore.hpp"
 
+#include <dirent.h>
+
 #include "pstore/efi.hpp"
 #include "pstore/ramoops.hpp"
+#include "util/fs.hpp"
 
 namespace pstore {
 
@@ -15,6 +18,31 @@ std::optional<Backend> parse_backend(std::string_view name)
   }
   return std::nullopt;
 }
+
+namespace {
+
+// Flushes every regular file of `out_dir`, then the directory itself.
+std::expected<void, util::IoError> sync_saved_records(const std::string& out_dir)
+{
+  auto listing = util::list_dir(out_dir);
+  if (!listing) {
+    return std::unexpected(listing.error());
+  }
+  if (listing->item_error) {
+    return std::unexpected(*listing->item_error);
+  }
+  for (const auto& entry : listing->entries) {
+    if (entry.type != DT_REG) {
+      continue;
+    }
+    if (auto r = util::sync_path(util::join_path(out_dir, entry.name)); !r) {
+      return r;
+    }
+  }
+  return util::sync_path(out_dir);
+}
+
+} // namespace
 
 std::expected<void, CollectError> collect_pstore(const std::string& entry, const std::string& source,
                                                  std::string_view backend)
@@ -33,10 +61,16 @@ std::expected<void, CollectError> collect_pstore(const std::string& entry, const
   if (!chosen) {
     return reading_failed(util::IoError::custom(util::IoErrorKind::Other, "unsupported pstore backend"));
   }
-  if (*chosen == Backend::Ramoops) {
-    return collect_ramoops_pstore(out_dir, source);
+  auto collected =
+    *chosen == Backend::Ramoops ? collect_ramoops_pstore(out_dir, source) : collect_efi_pstore(out_dir, source);
+  if (!collected && collected.error().while_saving) {
+    return collected;
   }
-  return collect_efi_pstore(out_dir, source);
+  // The store is cleared after this: what was saved must be on disk first.
+  if (auto synced = sync_saved_records(out_dir); !synced) {
+    return saving_failed(synced.error());
+  }
+  return collected;
 }
 
 } // namespace pstore

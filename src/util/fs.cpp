@@ -377,6 +377,18 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
   return fsync_dir(dir);
 }
 
+std::expected<void, IoError> sync_path(const std::string& path)
+{
+  auto fd = open_for_reading(path);
+  if (!fd) {
+    return std::unexpected(fd.error());
+  }
+  if (::fsync(fd->get()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
 std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode)
 {
   if (path.empty()) {

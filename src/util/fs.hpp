@@ -73,6 +73,9 @@ std::expected<void, IoError> write_file_synced(const std::string& path, std::str
 // moment leaves either the old content or the new one.
 std::expected<void, IoError> write_file_atomic(const std::string& path, std::string_view data);
 
+// Flushes the regular file or directory `path` to disk (fsync).
+std::expected<void, IoError> sync_path(const std::string& path);
+
 // Creates `path` and every missing parent with `mode` (before the umask). An
 // existing directory is success; anything else in the way is an error.
 std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode = 0777);
