@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "boot/flow.hpp"
+#include "app/flow.hpp"
 #include "boot/reporters.hpp"
 #include "cli/args.hpp"
 #include "config/load.hpp"
@@ -157,7 +157,7 @@ int run_checked(int argc, char** argv)
   } else if (args.disk_check) {
     run_disk_check_mode(config, args, log_root, paths);
   } else {
-    boot::run_boot_event(boot::FlowInputs{config, args, sandbox, log_root, paths});
+    run_boot_event(FlowInputs{config, args.test_dir.has_value(), args.debug, sandbox, log_root, paths});
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "boot/boot_time.hpp"
+#include "platform/boot_time.hpp"
 #include "util/output.hpp"
 #include "util/text.hpp"
 #include "util/time.hpp"
@@ -88,7 +88,7 @@ LastBoot read_last_boot(const std::string& log_root, const platform::SystemPaths
   if (!content) {
     return decide_last_boot(std::nullopt, "");
   }
-  return decide_last_boot(*content, boot_time_string(paths));
+  return decide_last_boot(*content, platform::boot_time_string(paths));
 }
 
 std::vector<std::string> log_entry_dirs_filter(const std::string& log_root, std::span<const util::DirEntry> entries)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "boot/boot_time.hpp"
+#include "platform/boot_time.hpp"
 #include "util/fs.hpp"
 #include "util/output.hpp"
 #include "util/text.hpp"
@@ -136,7 +136,7 @@ std::expected<void, util::IoError> write_pressure_log(const Sample& sample, std:
   // (again) below if it was pruned.
   prune_week_directories(config.log_directory, config.archive_weeks);
 
-  const auto boot_secs = static_cast<std::int64_t>(boot::read_boot_time_secs(paths));
+  const auto boot_secs = static_cast<std::int64_t>(platform::read_boot_time_secs(paths));
   const auto week = week_directory_name(boot_secs);
   if (!week) {
     util::fatal(std::string(k_no_local_time));
@@ -145,7 +145,7 @@ std::expected<void, util::IoError> write_pressure_log(const Sample& sample, std:
   if (auto created = util::create_dir_all(week_dir); !created) {
     return created;
   }
-  const std::string file = util::join_path(week_dir, boot::boot_time_string(paths) + ".json");
+  const std::string file = util::join_path(week_dir, platform::boot_time_string(paths) + ".json");
 
   std::string text = util::json_pretty(pressure_record(sample, by_cpu, by_mem, flag, count));
   text += '\n';

@@ -3,18 +3,18 @@
 #include <optional>
 #include <string>
 
-#include "cli/args.hpp"
 #include "config/config.hpp"
 #include "platform/system_paths.hpp"
 
-namespace boot {
+namespace app {
 
 // What start-up hands to the boot-event flow.
 struct FlowInputs
 {
   const config::Config& config;
-  const cli::Args& args;
-  std::optional<std::string> sandbox; // plain-text path of the test sandbox
+  bool test_mode = false; // -t was given, with or without a sandbox
+  bool debug = false;     // -D
+  std::optional<std::string> sandbox; // path of the test sandbox, when one was built
   std::string log_root;
   const platform::SystemPaths& paths;
 };
@@ -26,4 +26,4 @@ struct FlowInputs
 // the run through util::fatal.
 void run_boot_event(const FlowInputs& in);
 
-} // namespace boot
+} // namespace app

@@ -1,4 +1,4 @@
-#include "boot/boot_time.hpp"
+#include "platform/boot_time.hpp"
 
 #include <stdlib.h>
 #include <time.h>
@@ -60,7 +60,7 @@ TEST(BootTime, ParseFoldsTheSecondPieceOfTheFirstBtimeLine)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(boot::parse_boot_time_secs(c.text), c.expected);
+    EXPECT_EQ(platform::parse_boot_time_secs(c.text), c.expected);
   }
 }
 
@@ -69,11 +69,11 @@ TEST(BootTime, ReadGivesZeroWhenStatCannotBeRead)
   ScopedTempDir dir;
   platform::SystemPaths paths;
   paths.proc_stat = dir / "missing";
-  EXPECT_EQ(boot::read_boot_time_secs(paths), 0U);
+  EXPECT_EQ(platform::read_boot_time_secs(paths), 0U);
   paths.proc_stat = dir.mkdir("a_directory");
-  EXPECT_EQ(boot::read_boot_time_secs(paths), 0U);
+  EXPECT_EQ(platform::read_boot_time_secs(paths), 0U);
   paths.proc_stat = dir.write("stat", k_real_stat);
-  EXPECT_EQ(boot::read_boot_time_secs(paths), 1062191376U);
+  EXPECT_EQ(platform::read_boot_time_secs(paths), 1062191376U);
 }
 
 TEST(BootTime, StringIsLocalTimeWithOffset)
@@ -101,7 +101,7 @@ TEST(BootTime, StringIsLocalTimeWithOffset)
     ScopedTempDir dir;
     platform::SystemPaths paths;
     paths.proc_stat = c.stat ? dir.write("stat", *c.stat) : dir / "missing";
-    EXPECT_EQ(boot::boot_time_string(paths), c.expected);
+    EXPECT_EQ(platform::boot_time_string(paths), c.expected);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(BootTime, StringOutsideTheDateRangeIsFatal)
     SCOPED_TRACE(btime);
     paths.proc_stat = dir.write("stat", std::string("btime ") + btime + "\n");
     try {
-      (void)boot::boot_time_string(paths);
+      (void)platform::boot_time_string(paths);
       ADD_FAILURE() << "expected a fatal error";
     } catch (const util::FatalError& e) {
       EXPECT_EQ(e.message, "No such local time");

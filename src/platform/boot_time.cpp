@@ -1,10 +1,10 @@
-#include "boot/boot_time.hpp"
+#include "platform/boot_time.hpp"
 
 #include "util/fs.hpp"
 #include "util/output.hpp"
 #include "util/time.hpp"
 
-namespace boot {
+namespace platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string boot_time_string(const platform::SystemPaths& paths)
   return *text;
 }
 
-} // namespace boot
+} // namespace platform

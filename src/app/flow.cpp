@@ -1,8 +1,8 @@
-#include "boot/flow.hpp"
+#include "app/flow.hpp"
+#include "platform/boot_time.hpp"
 
 #include <fmt/format.h>
 
-#include "boot/boot_time.hpp"
 #include "boot/log_root.hpp"
 #include "boot/module.hpp"
 #include "boot/reporters.hpp"
@@ -14,7 +14,7 @@
 #include "util/output.hpp"
 #include "util/text.hpp"
 
-namespace boot {
+namespace app {
 
 namespace {
 
@@ -24,29 +24,29 @@ namespace {
 struct KeptEvidence
 {
   bool pstore = false;
-  KeptModuleLogs module_logs;
+  boot::KeptModuleLogs module_logs;
 };
 
 // A dirty boot: makes the log entry named by the current boot time, collects
 // the evidence into it, writes the report and hands it on. Returns the
 // evidence that could not be saved.
-KeptEvidence record_dirty_boot(const FlowInputs& in, const LastBoot& last, const std::string& module_log_dir)
+KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last, const std::string& module_log_dir)
 {
-  const bool test_mode = in.args.test_dir.has_value();
-  const std::string entry = util::join_path(in.log_root, boot_time_string(in.paths));
+  const bool test_mode = in.test_mode;
+  const std::string entry = util::join_path(in.log_root, platform::boot_time_string(in.paths));
   util::println(fmt::format("lastboot[{}] is dirty", last.flag_text));
   util::println(fmt::format("log entry: {}", util::plain_path(entry)));
-  if (auto r = prepare_log_dir(entry); !r) {
+  if (auto r = boot::prepare_log_dir(entry); !r) {
     util::fatal(fmt::format("cannot create log entry: {}", r.error().display()));
   }
 
   KeptEvidence kept;
-  const EventSources sources = settle_event_sources(in.paths, in.sandbox, module_log_dir);
+  const boot::EventSources sources = boot::settle_event_sources(in.paths, in.sandbox, module_log_dir);
   if (auto r = pstore::collect_pstore(entry, sources.pstore_dir, in.config.pstore_backend); !r) {
     util::println(fmt::format("collect pstore error: {}", r.error().error.display()));
     kept.pstore = r.error().while_saving;
   }
-  kept.module_logs = collect_module_logs(entry, sources, in.paths, test_mode);
+  kept.module_logs = boot::collect_module_logs(entry, sources, in.paths, test_mode);
 
   const util::JsonValue report = report::gather_report("event", entry, in.paths);
   const std::string log_json = util::join_path(entry, "log.json");
@@ -57,7 +57,7 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const LastBoot& last, const
   if (test_mode) {
     util::println(util::json_pretty(report));
   } else {
-    run_reporters(in.config.reporters, log_json);
+    boot::run_reporters(in.config.reporters, log_json);
   }
   return kept;
 }
@@ -67,8 +67,8 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const LastBoot& last, const
 // look clean.
 void set_dirty_boot_flag(const FlowInputs& in)
 {
-  const std::string flag = util::join_path(in.log_root, k_dirty_boot_file);
-  if (auto r = util::write_file_atomic(flag, boot_time_string(in.paths)); !r) {
+  const std::string flag = util::join_path(in.log_root, boot::k_dirty_boot_file);
+  if (auto r = util::write_file_atomic(flag, platform::boot_time_string(in.paths)); !r) {
     util::println(fmt::format("cannot set 'dirty-boot' flag: {}", r.error().display()));
   }
 }
@@ -77,14 +77,14 @@ void set_dirty_boot_flag(const FlowInputs& in)
 
 void run_boot_event(const FlowInputs& in)
 {
-  const bool test_mode = in.args.test_dir.has_value();
+  const bool test_mode = in.test_mode;
   util::println(fmt::format("log root {}", util::quote_path(in.log_root)));
-  if (auto r = prepare_log_dir(in.log_root); !r) {
+  if (auto r = boot::prepare_log_dir(in.log_root); !r) {
     util::fatal(fmt::format("cannot create log root: {}", r.error().display()));
   }
-  const std::string module_log_dir = prepare_module_log_dir(in.config.kernel_module_configs);
+  const std::string module_log_dir = boot::prepare_module_log_dir(in.config.kernel_module_configs);
 
-  const LastBoot last = read_last_boot(in.log_root, in.paths);
+  const boot::LastBoot last = boot::read_last_boot(in.log_root, in.paths);
   KeptEvidence kept;
   if (last.dirty) {
     kept = record_dirty_boot(in, last, module_log_dir);
@@ -101,15 +101,15 @@ void run_boot_event(const FlowInputs& in)
       util::println(fmt::format("removed sandbox {}", util::plain_path(*in.sandbox)));
     }
   } else {
-    prune_log_entries(in.log_root);
+    boot::prune_log_entries(in.log_root);
     if (!kept.pstore) {
       pstore::clear_pstore(in.paths.sys_fs_pstore);
     }
-    clean_up_module(in.config.kernel_module_configs, module_log_dir, kept.module_logs, in.args.debug, in.paths,
+    boot::clean_up_module(in.config.kernel_module_configs, module_log_dir, kept.module_logs, in.debug, in.paths,
                     test_mode);
   }
 
   monitor::run_monitor_daemon(in.config, in.paths);
 }
 
-} // namespace boot
+} // namespace app
