@@ -9,6 +9,7 @@
 #include "monitor/monitor.hpp"
 #include "pstore/pstore.hpp"
 #include "report/report.hpp"
+#include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/json.hpp"
 #include "util/output.hpp"

@@ -19,6 +19,7 @@
 #include "monitor/monitor.hpp"
 #include "platform/system_paths.hpp"
 #include "report/report.hpp"
+#include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/json.hpp"
 #include "util/output.hpp"

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/boot_time.hpp"
+#include "util/fatal.hpp"
 #include "util/output.hpp"
 #include "util/text.hpp"
 #include "util/time.hpp"

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "capture_stdout.hpp"
-#include "scoped_temp_dir.hpp"
 #include "platform/system_paths.hpp"
+#include "scoped_temp_dir.hpp"
 #include "scoped_tz.hpp"
-#include "util/output.hpp"
+#include "util/fatal.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/config.hpp"
-#include "util/output.hpp"
+#include "util/fatal.hpp"
 #include "util/text.hpp"
 
 namespace cli {

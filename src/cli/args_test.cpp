@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "util/output.hpp"
+#include "util/fatal.hpp"
 
 namespace {
 

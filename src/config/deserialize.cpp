@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "config/source_text.hpp"
+#include "util/io_error.hpp"
 #include "util/text.hpp"
 
 namespace config {
@@ -138,7 +139,7 @@ BuildResult<Config> deserialize_config(const toml::table& table)
 std::expected<Config, ConfigError> toml_from_str_config(std::string_view text)
 {
   if (!util::is_valid_utf8(text)) {
-    return std::unexpected(ConfigError{"stream did not contain valid UTF-8", {}, std::nullopt, util::decode_lenient(text)});
+    return std::unexpected(ConfigError{std::string(util::k_invalid_utf8_message), {}, std::nullopt, util::decode_lenient(text)});
   }
   toml::table table;
   try {

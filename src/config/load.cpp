@@ -7,6 +7,7 @@
 
 #include "config/config_error.hpp"
 #include "config/deserialize.hpp"
+#include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/output.hpp"
 #include "util/text.hpp"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "scoped_temp_dir.hpp"
-#include "util/output.hpp"
+#include "util/fatal.hpp"
 
 using config::Config;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/boot_time.hpp"
+#include "util/fatal.hpp"
 #include "util/fs.hpp"
-#include "util/output.hpp"
 #include "util/text.hpp"
 #include "util/time.hpp"
 

@@ -99,7 +99,7 @@ std::expected<std::string_view, util::IoError> ProcfsFile::read_text()
   const std::string_view text(m_buffer.data(), *length);
   if (!util::is_valid_utf8(text)) {
     return std::unexpected(
-      util::IoError::custom(util::IoErrorKind::InvalidData, "stream did not contain valid UTF-8"));
+      util::IoError::invalid_utf8());
   }
   return text;
 }

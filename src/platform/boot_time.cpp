@@ -1,7 +1,7 @@
 #include "platform/boot_time.hpp"
 
+#include "util/fatal.hpp"
 #include "util/fs.hpp"
-#include "util/output.hpp"
 #include "util/time.hpp"
 
 namespace platform {

@@ -11,7 +11,7 @@
 #include "scoped_tz.hpp"
 
 #include "scoped_temp_dir.hpp"
-#include "util/output.hpp"
+#include "util/fatal.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "capture_stdout.hpp"
 #include "pstore/efi.hpp"
 #include "pstore/ramoops.hpp"
 #include "pstore/record.hpp"
-#include "capture_stdout.hpp"
 #include "scoped_temp_dir.hpp"
 #include "scoped_tz.hpp"
 #include "util/fs.hpp"

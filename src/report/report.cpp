@@ -2,8 +2,8 @@
 
 #include "report/event_section.hpp"
 #include "report/excerpt.hpp"
+#include "util/fatal.hpp"
 #include "util/fs.hpp"
-#include "util/output.hpp"
 #include "util/text.hpp"
 #include "util/time.hpp"
 

@@ -282,7 +282,7 @@ std::expected<std::string, IoError> read_file_utf8(const std::string& path)
   auto data = read_file(path);
   if (data && !is_valid_utf8(*data)) {
     return std::unexpected(
-      IoError::custom(IoErrorKind::InvalidData, "stream did not contain valid UTF-8"));
+      IoError::invalid_utf8());
   }
   return data;
 }

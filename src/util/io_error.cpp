@@ -17,6 +17,11 @@ IoError IoError::custom(IoErrorKind kind, std::string message)
   return IoError{kind, 0, std::move(message)};
 }
 
+IoError IoError::invalid_utf8()
+{
+  return custom(IoErrorKind::InvalidData, std::string(k_invalid_utf8_message));
+}
+
 bool IoError::is_not_found() const
 {
   return kind == IoErrorKind::NotFound || (os_code == ENOENT && kind == IoErrorKind::Os);

@@ -5,6 +5,9 @@
 
 namespace util {
 
+// The text of an error for bytes that should be, but are not, valid UTF-8.
+inline constexpr std::string_view k_invalid_utf8_message = "stream did not contain valid UTF-8";
+
 // What went wrong in a file-system or process operation.
 enum class IoErrorKind {
   NotFound,
@@ -27,6 +30,9 @@ struct IoError
   static IoError from_errno(int code);
   // An error of `kind` whose display form is `message` alone.
   static IoError custom(IoErrorKind kind, std::string message);
+  // Bytes read as text that are not valid UTF-8: kind InvalidData, with the
+  // text k_invalid_utf8_message.
+  static IoError invalid_utf8();
 
   // True for ENOENT and for errors of kind NotFound.
   bool is_not_found() const;

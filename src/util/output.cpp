@@ -22,9 +22,4 @@ void flush_stdout()
   std::fflush(stdout);
 }
 
-void fatal(std::string message)
-{
-  throw FatalError{std::move(message)};
-}
-
 } // namespace util
