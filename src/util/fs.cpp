@@ -26,26 +26,27 @@ std::expected<void, IoError> check_path(std::string_view path)
 
 namespace {
 
-int open_retry(const char* path, int flags, mode_t mode = 0)
-{
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// open(2) of a path already checked for NUL bytes, retried on EINTR.
-std::expected<Fd, IoError> open_checked(const std::string& path, int flags, mode_t mode = 0)
+// openat(2) of `path` relative to `dir_fd` (AT_FDCWD for the working
+// directory), refused when the path holds a NUL byte, retried on EINTR. The
+// one place where the file helpers open anything by name.
+std::expected<Fd, IoError> open_checked_at(int dir_fd, const std::string& path, int flags, mode_t mode = 0)
 {
   if (auto r = check_path(path); !r) {
     return std::unexpected(r.error());
   }
-  Fd fd(open_retry(path.c_str(), flags, mode));
-  if (!fd.valid()) {
+  int fd;
+  do {
+    fd = ::openat(dir_fd, path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
-  return fd;
+  return Fd(fd);
+}
+
+std::expected<Fd, IoError> open_checked(const std::string& path, int flags, mode_t mode = 0)
+{
+  return open_checked_at(AT_FDCWD, path, flags, mode);
 }
 
 std::expected<std::string, IoError> read_fd(int fd)
@@ -178,11 +179,11 @@ std::expected<void, IoError> remove_dir_contents(int dirfd)
   for (const auto& entry : listing->entries) {
     const char* name = entry.name.c_str();
     if (entry.type == DT_DIR) {
-      int child = ::openat(dir.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0) {
-        return std::unexpected(IoError::from_errno(errno));
+      auto child = open_checked_at(dir.get(), entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (!child) {
+        return std::unexpected(child.error());
       }
-      if (auto r = remove_dir_contents(child); !r) {
+      if (auto r = remove_dir_contents(child->release()); !r) {
         return r;
       }
       if (::unlinkat(dir.get(), name, AT_REMOVEDIR) != 0) {
@@ -235,21 +236,14 @@ std::optional<std::string> file_name(std::string_view path)
 
 std::expected<Fd, IoError> open_for_reading_at(int dir_fd, const std::string& name)
 {
-  if (auto r = check_path(name); !r) {
-    return std::unexpected(r.error());
-  }
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
   // writer, possibly forever. Reads of a regular file ignore the flag.
-  int raw;
-  do {
-    raw = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
-  Fd fd(raw);
-  if (!fd.valid()) {
-    return std::unexpected(IoError::from_errno(errno));
+  auto fd = open_checked_at(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!fd) {
+    return fd;
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) {
+  if (::fstat(fd->get(), &st) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
