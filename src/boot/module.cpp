@@ -267,6 +267,9 @@ void clean_up_module(const config::ModuleConfigs& configs, const std::string& mo
   }
   apply_module_parameters(configs, debug, paths);
   if (at_least(version, k_rescuer_version) && !kept.rescuer_log && remove_rescuer_log(paths)) {
+    // The rescuer log takes the place of the last log from 1.4.0 on, and its
+    // removal keeps the line that operators and their log filters already
+    // know from the last log; "lastlog" here is on purpose.
     util::println("cleaned vellkor lastlog");
   }
   // Logging is switched on last, after its logs were taken and its

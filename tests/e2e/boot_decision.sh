@@ -72,20 +72,20 @@ assert_line "$OUT" "lastboot is clean: last boot time is too close to this boot 
 assert_flag "$root" "2023-11-15T06:13:20+0800"
 
 # Without a btime line the boot time is the epoch in local time.
-set_btime none
+write_proc_stat none
 run_daemon -c "$WORK/config.toml"
 assert_line "$OUT" "lastboot[2023-11-15T06:13:20+0800] is dirty"
 assert_line "$OUT" "log entry: $root/1970-01-01T00:00:00+0000"
 [ -d "$root/1970-01-01T00:00:00+0000" ] || fail "no epoch entry"
 assert_flag "$root" "1970-01-01T00:00:00+0000"
-set_btime "$BTIME"
+write_proc_stat "$BTIME"
 
 # A boot time beyond the date range is fatal.
-set_btime 9223372036854775807
+write_proc_stat 9223372036854775807
 run_daemon -c "$WORK/config.toml"
 assert_eq "$RC" 101 "out-of-range boot time"
 assert_eq "$ERR" "No such local time"
-set_btime "$BTIME"
+write_proc_stat "$BTIME"
 
 # A log root that is a regular file cannot be prepared.
 touch "$WORK/plainfile"

@@ -13,7 +13,7 @@ write_config "$WORK/config.toml" "$root"
 # flag with the other text.
 first=1700000000 first_text=2023-11-14T22:13:20+0000
 second=1700000005 second_text=2023-11-14T22:13:25+0000
-set_btime "$first"
+write_proc_stat "$first"
 run_daemon -c "$WORK/config.toml"
 assert_eq "$RC" 0 "first run [$ERR]"
 
@@ -31,7 +31,7 @@ done
 runs=${VKT_CRASH_RUNS:-300}
 killed=0
 for ((i = 0; i < runs; i++)); do
-  if ((i % 2)); then set_btime "$first"; else set_btime "$second"; fi
+  if ((i % 2)); then write_proc_stat "$first"; else write_proc_stat "$second"; fi
   delay=$((RANDOM * RANDOM % (span + 1)))
   "$BIN" -c "$WORK/config.toml" >/dev/null 2>&1 &
   pid=$!

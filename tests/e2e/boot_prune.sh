@@ -45,7 +45,7 @@ rm -rf "${root:?}/1999-01-01T00:00:00+0000"
 
 # Ten old entries and a dirty boot: the new entry is the eleventh, so the
 # oldest goes.
-set_btime 1710000000 # 2024-03-09T16:00:00+0000
+write_proc_stat 1710000000 # 2024-03-09T16:00:00+0000
 set_flag "$root" "$NOW"
 run_daemon -c "$WORK/config.toml"
 assert_eq "$RC" 0

@@ -50,7 +50,7 @@ for param in vellkor_log_enabled vellkor_log_dir vellkor_debug; do
 done
 printf '[1.0] vellkor: [event] lockup: cpu2\n' >"$mod_logs/vellkor_event.log"
 printf 'notes' >"$mod_logs/vellkor_notes.txt"
-mount_dir "$WORK/sysmodule" /sys/module
+bind_mount "$WORK/sysmodule" /sys/module
 
 cat >"$WORK/config.toml" <<EOF
 log_root_path = "$log_root"

@@ -40,7 +40,7 @@ printf '%s' "$rescuer" >"$module/parameters/vellkor_rescurer_log_path"
 printf '0' >"$module/parameters/vellkor_log_enabled"
 printf 'event\n' >"$mod_logs/vellkor_event.log"
 printf 'rescuer\n' >"$rescuer"
-mount_dir "$WORK/sysmodule" /sys/module
+bind_mount "$WORK/sysmodule" /sys/module
 # Should the module log directory fall back to /var/log, its clean-up stays
 # inside the namespace.
 writable_overlay /var/log

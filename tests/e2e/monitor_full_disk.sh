@@ -8,7 +8,7 @@ enter_namespace
 
 fixed_proc_stat 1715531400 # Sunday 2024-05-12 16:30:00 UTC
 write_meminfo "$WORK/meminfo" 800 100
-mount_file "$WORK/meminfo" /proc/meminfo
+bind_mount "$WORK/meminfo" /proc/meminfo
 
 log="$WORK/monitor-log"
 mkdir -p "$log"

@@ -9,7 +9,7 @@ enter_namespace
 # Sunday 2024-05-12 16:30:00 UTC.
 fixed_proc_stat 1715531400
 write_meminfo "$WORK/meminfo" 800 100
-mount_file "$WORK/meminfo" /proc/meminfo
+bind_mount "$WORK/meminfo" /proc/meminfo
 
 log="$WORK/monitor-log"
 monitor_config "$log" -1 20 >"$WORK/config.toml"

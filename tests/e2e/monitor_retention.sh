@@ -7,7 +7,7 @@ enter_namespace
 
 fixed_proc_stat 1715531400
 write_meminfo "$WORK/meminfo" 800 100
-mount_file "$WORK/meminfo" /proc/meminfo
+bind_mount "$WORK/meminfo" /proc/meminfo
 
 log="$WORK/monitor-log"
 for week in 2024-04-15_to_2024-04-21 2024-04-22_to_2024-04-28 2024-04-29_to_2024-05-05; do

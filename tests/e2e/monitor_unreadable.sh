@@ -8,7 +8,7 @@ enter_namespace
 
 fixed_proc_stat 1715531400
 printf 'MemTotal: 800 kB\n\xff\xfe\n' >"$WORK/meminfo"
-mount_file "$WORK/meminfo" /proc/meminfo
+bind_mount "$WORK/meminfo" /proc/meminfo
 
 log="$WORK/monitor-log"
 monitor_config "$log" -1 100 >"$WORK/config.toml"

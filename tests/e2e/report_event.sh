@@ -15,9 +15,9 @@ fixed_proc_stat 1700000000
 printf 'processor\t: 0\nvendor_id\t: GenuineTest\ncpu family\t: 6\nmodel name\t: Test CPU @ 2.00GHz\n' >"$WORK/cpuinfo"
 printf 'MemTotal:       16309248 kB\nMemFree:         1000000 kB\n' >"$WORK/meminfo"
 printf 'Linux version 6.6.0-test (builder@test) (gcc 12) #1 SMP\n' >"$WORK/version"
-mount_file "$WORK/cpuinfo" /proc/cpuinfo
-mount_file "$WORK/meminfo" /proc/meminfo
-mount_file "$WORK/version" /proc/version
+bind_mount "$WORK/cpuinfo" /proc/cpuinfo
+bind_mount "$WORK/meminfo" /proc/meminfo
+bind_mount "$WORK/version" /proc/version
 
 # A fresh /sys holding only what the report reads.
 empty_tmpfs /sys

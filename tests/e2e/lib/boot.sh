@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Helpers shared by the boot-event scenarios (boot_*.sh, reporters*.sh).
+# Helpers shared by the scenarios that run the boot-event flow.
 # Source after common.sh and enter_namespace.
 
 # The fixed boot time of the scenarios: 2023-11-14T22:13:20+0000.
@@ -15,18 +15,6 @@ boot_fixtures()
   empty_tmpfs /sys/fs/pstore
   empty_tmpfs /sys/module
   writable_overlay /var/log
-}
-
-# set_btime SECONDS: rewrites the mounted /proc/stat in place with a new
-# btime; "none" leaves the btime line out.
-set_btime()
-{
-  {
-    echo "cpu  100 0 100 700 100 0 0 0 0 0"
-    echo "cpu0 100 0 100 700 100 0 0 0 0 0"
-    [ "$1" == none ] || echo "btime $1"
-    echo "processes 1000"
-  } >"$WORK/proc_stat"
 }
 
 # write_config FILE LOG_ROOT [REPORTERS]: a configuration without monitor

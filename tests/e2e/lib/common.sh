@@ -90,14 +90,9 @@ run_daemon()
 
 # --- mounts (inside enter_namespace only) ---------------------------------
 
-# mount_file FIXTURE TARGET: bind-mounts a fixture file over an existing file.
-mount_file()
-{
-  mount --bind "$1" "$2"
-}
-
-# mount_dir FIXTURE_DIR TARGET: bind-mounts a fixture directory over TARGET.
-mount_dir()
+# bind_mount FIXTURE TARGET: bind-mounts a fixture file or directory over an
+# existing file or directory.
+bind_mount()
 {
   mount --bind "$1" "$2"
 }
@@ -119,16 +114,24 @@ empty_tmpfs()
   mount -t tmpfs tmpfs "$1"
 }
 
-# fixed_proc_stat BTIME: mounts a /proc/stat whose btime line is BTIME.
-fixed_proc_stat()
+# write_proc_stat BTIME: (re)writes the /proc/stat fixture $WORK/proc_stat
+# with the btime line BTIME; "none" leaves the btime line out. Rewritten in
+# place, a mounted fixture shows the new text at once.
+write_proc_stat()
 {
   {
     echo "cpu  100 0 100 700 100 0 0 0 0 0"
     echo "cpu0 100 0 100 700 100 0 0 0 0 0"
-    echo "btime $1"
+    [ "$1" == none ] || echo "btime $1"
     echo "processes 1000"
   } >"$WORK/proc_stat"
-  mount_file "$WORK/proc_stat" /proc/stat
+}
+
+# fixed_proc_stat BTIME: mounts a /proc/stat whose btime line is BTIME.
+fixed_proc_stat()
+{
+  write_proc_stat "$1"
+  bind_mount "$WORK/proc_stat" /proc/stat
 }
 
 # --- assertions -------------------------------------------------------------
@@ -162,10 +165,4 @@ assert_file()
 assert_no_path()
 {
   [ ! -e "$1" ] && [ ! -L "$1" ] || fail "expected nothing at $1"
-}
-
-# json_get FILE_OR_TEXT FILTER: runs jq -c on a file (or on text with -t).
-json_get()
-{
-  jq -c "$2" "$1"
 }
