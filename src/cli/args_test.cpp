@@ -1,6 +1,5 @@
 #include "cli/args.hpp"
 
-#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,12 +85,20 @@ TEST(ParseArgs, ArgumentsMustBeUtf8)
   EXPECT_FALSE(parse({}, "-d").args.disk_check);
 }
 
-TEST(Usage, ThirteenLines)
+TEST(Usage, WholeText)
 {
-  const std::string text = cli::usage_text();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
-  EXPECT_EQ(text.substr(0, 30), "new-tessard (simple) - Usage:\n");
-  EXPECT_NE(text.find("  -t <TESTDIR> \tRun in test mode: File copied from testdir, and print the log instead of "
-                      "report.\n"),
-            std::string::npos);
+  EXPECT_EQ(cli::usage_text(),
+            "new-tessard (simple) - Usage:\n"
+            "\n"
+            "    new-tessard [option] [config-file]\n"
+            "\n"
+            "Options:\n"
+            "\n"
+            "  -c <FILE> \tConfigure file path.\n"
+            "  -d\t\tDisk check.\n"
+            "  -t <TESTDIR> \tRun in test mode: File copied from testdir, and print the log instead of report.\n"
+            "  -T\t\tRun Processes Monitor only.\n"
+            "  -D\t\tDebug Mode.\n"
+            "  -h\t\tPrint this message.\n"
+            "\n");
 }

@@ -179,16 +179,20 @@ TEST_F(PstoreTest, BackEndsTreatOddEntriesDifferently)
   // ramoops: every regular file in listing order, whatever its name; the
   // link and the subdirectory are left out.
   ASSERT_TRUE(pstore::collect_pstore(tmp / "ramoops", tmp / "source", "ramoops").has_value());
-  std::string expected;
-  const auto source_listing = util::list_dir(tmp / "source");
-  ASSERT_TRUE(source_listing.has_value());
-  for (const auto& entry : source_listing->entries) {
-    if (entry.type == DT_REG) {
-      expected += pstore::terminated_record_data(util::read_file(tmp / ("source/" + entry.name)).value());
-    }
+  // Each record ends with exactly one line feed (added where missing); the
+  // order is the listing's, so the lines are compared sorted.
+  const Files ramoops = files_in(tmp / "ramoops/pstore");
+  ASSERT_EQ(ramoops.size(), 1u);
+  const std::string& text = ramoops.at("dmesg.txt");
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = text.find('\n', pos);
+    ASSERT_NE(end, std::string::npos) << text;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
   }
-  EXPECT_EQ(expected.size(), std::string("a\nconsole\nnot utf-8\n").size());
-  EXPECT_EQ(files_in(tmp / "ramoops/pstore"), (Files{{"dmesg.txt", expected}}));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "console", "not utf-8"}));
 }
 
 TEST_F(PstoreTest, RamoopsReplacesAnEarlierDmesgTxt)
