@@ -44,6 +44,20 @@ std::expected<Fd, IoError> open_checked_at(int dir_fd, const std::string& path, 
   return Fd(fd);
 }
 
+// Runs the system call `call` on `path` once it is checked for NUL bytes; a
+// nonzero result is the error that errno names.
+template<typename Call>
+std::expected<void, IoError> call_on_path(const std::string& path, Call call)
+{
+  if (auto r = check_path(path); !r) {
+    return r;
+  }
+  if (call(path.c_str()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
 std::expected<Fd, IoError> open_checked(const std::string& path, int flags, mode_t mode = 0)
 {
   return open_checked_at(AT_FDCWD, path, flags, mode);
@@ -476,35 +490,17 @@ std::expected<void, CopyError> copy_file(const std::string& from, const std::str
 
 std::expected<void, IoError> create_dir(const std::string& path, mode_t mode)
 {
-  if (auto r = check_path(path); !r) {
-    return r;
-  }
-  if (::mkdir(path.c_str(), mode) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
+  return call_on_path(path, [mode](const char* p) { return ::mkdir(p, mode); });
 }
 
 std::expected<void, IoError> set_permissions(const std::string& path, mode_t mode)
 {
-  if (auto r = check_path(path); !r) {
-    return r;
-  }
-  if (::chmod(path.c_str(), mode) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
+  return call_on_path(path, [mode](const char* p) { return ::chmod(p, mode); });
 }
 
 std::expected<void, IoError> remove_file(const std::string& path)
 {
-  if (auto r = check_path(path); !r) {
-    return r;
-  }
-  if (::unlink(path.c_str()) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
+  return call_on_path(path, ::unlink);
 }
 
 std::expected<void, IoError> remove_tree(const std::string& path)
@@ -526,32 +522,23 @@ std::expected<void, IoError> remove_tree(const std::string& path)
   if (auto r = remove_dir_contents(fd->release()); !r) {
     return r;
   }
-  if (::rmdir(path.c_str()) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
+  return call_on_path(path, ::rmdir);
 }
 
 std::expected<struct stat, IoError> stat_path(const std::string& path)
 {
-  if (auto r = check_path(path); !r) {
-    return std::unexpected(r.error());
-  }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  if (auto r = call_on_path(path, [&st](const char* p) { return ::stat(p, &st); }); !r) {
+    return std::unexpected(r.error());
   }
   return st;
 }
 
 std::expected<struct stat, IoError> lstat_path(const std::string& path)
 {
-  if (auto r = check_path(path); !r) {
-    return std::unexpected(r.error());
-  }
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
+  if (auto r = call_on_path(path, [&st](const char* p) { return ::lstat(p, &st); }); !r) {
+    return std::unexpected(r.error());
   }
   return st;
 }
