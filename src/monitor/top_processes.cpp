@@ -1,4 +1,4 @@
-#include "monitor/proc_stat.hpp"
+#include "monitor/top_processes.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
