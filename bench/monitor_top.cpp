@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "monitor/proc_stat.hpp"
+#include "monitor/top_processes.hpp"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the resource monitor's benchmarks and prints their figures:
+# Runs the resource monitor's benchmarks and prints their figures, each
+# beside its budget:
 #
 #   1. one sample_system in user-space instructions (callgrind), beside a
 #      hand-written C loop that opens, reads and parses the same two files;
@@ -15,6 +16,23 @@
 # Needs root (section 3 runs the daemon in a private mount namespace with an
 # empty tmpfs over /var/log), valgrind and earlyoom (scripts/install-deps).
 set -euo pipefail
+
+# The budgets the figures are held against.
+SAMPLE_INSTRUCTIONS_BUDGET=15000 # user-space instructions of one sample_system
+TOP_INSTRUCTIONS_BUDGET=8000     # user-space instructions of top_processes per process
+TOP_RATIO_BUDGET=1.30            # top_processes' processor time over the C program's
+LOOP_RATIO_BUDGET=1.00           # a monitor pass's processor time over an earlyoom poll's
+PEAK_MEMORY_BUDGET_KIB=3584      # the monitor's peak resident memory (VmHWM)
+
+# against_budget WHAT FIGURE UNIT BUDGET: prints one figure beside its budget,
+# as "WHAT: FIGURE UNIT (budget BUDGET UNIT), within budget".
+against_budget()
+{
+  awk -v what="$1" -v figure="$2" -v unit="$3" -v budget="$4" 'BEGIN {
+    printf "%s: %s %s (budget %s %s), %s\n", what, figure, unit, budget, unit,
+      figure + 0 <= budget + 0 ? "within budget" : "OVER BUDGET"
+  }'
+}
 
 if [ "${1:-}" = "--loop-section" ]; then
   # Inside the private mount namespace: section 3.
@@ -85,9 +103,12 @@ TOML
   awk -v m=$((m1 - m0)) -v p="$passes" -v e=$((e1 - e0)) -v q="$polls" 'BEGIN {
     printf "monitor:  %d passes, %.3f ms of processor time per pass\n", p, m / p / 1e6
     printf "earlyoom: %d polls,  %.3f ms of processor time per poll\n", q, e / q / 1e6
-    printf "ratio monitor/earlyoom: %.2f (target <= 1.00)\n", (m / p) / (e / q)
   }'
-  echo "monitor VmHWM: ${hwm_start} KiB after 2 s, ${hwm_middle} KiB halfway, ${hwm_end} KiB at the end (target <= 3584 KiB); VmRSS at the end ${rss_end} KiB"
+  ratio=$(awk -v m=$((m1 - m0)) -v p="$passes" -v e=$((e1 - e0)) -v q="$polls" \
+    'BEGIN { printf "%.2f", (m / p) / (e / q) }')
+  against_budget "processor time of a monitor pass over an earlyoom poll's" "$ratio" times "$LOOP_RATIO_BUDGET"
+  against_budget "monitor peak resident memory (VmHWM) at the end" "$hwm_end" KiB "$PEAK_MEMORY_BUDGET_KIB"
+  echo "monitor VmHWM: ${hwm_start} KiB after 2 s, ${hwm_middle} KiB halfway; VmRSS at the end ${rss_end} KiB"
   kills=$(grep -c 'sending SIGTERM to' "$OUT/earlyoom.out" || true)
   if [ "$kills" -ne 0 ]; then
     echo "disturbed: earlyoom fell below its threshold $kills times (memory taken elsewhere); its figures are not those of a plain poll"
@@ -145,10 +166,9 @@ calls=200
 ours=$(instructions 'monitor::sample_system*' "$BUILD/monitor_sample" --calls $calls)
 theirs=$(instructions 'sample_once' "$OUT/sample_reference" $calls)
 # monitor_sample makes one call more before its loop.
-awk -v a="$ours" -v b="$theirs" -v n=$calls 'BEGIN {
-  printf "sample_system: %.0f instructions per call (target <= 15000)\n", a / (n + 1)
-  printf "C loop:        %.0f instructions per call\n", b / n
-}'
+per_sample=$(awk -v a="$ours" -v n=$calls 'BEGIN { printf "%.0f", a / (n + 1) }')
+against_budget "sampling one pass (sample_system)" "$per_sample" instructions "$SAMPLE_INSTRUCTIONS_BUDGET"
+awk -v b="$theirs" -v n=$calls 'BEGIN { printf "the C loop on the same files: %.0f instructions per pass\n", b / n }'
 "$BUILD/monitor_sample" --calls 20000
 "$OUT/sample_reference" 20000
 
@@ -167,12 +187,15 @@ ours_ns=$(median <"$OUT/top_ours")
 theirs_ns=$(median <"$OUT/top_theirs")
 ours_ir=$(instructions 'monitor::top_processes*' "$BUILD/monitor_top" --calls 1)
 theirs_ir=$(instructions 'two_snapshots' "$OUT/top_reference" 1)
-awk -v p="$processes" -v a="$ours_ns" -v b="$theirs_ns" -v ai="$ours_ir" -v bi="$theirs_ir" -v r=$rounds 'BEGIN {
+awk -v p="$processes" -v a="$ours_ns" -v b="$theirs_ns" -v bi="$theirs_ir" -v r=$rounds 'BEGIN {
   printf "%d processes; median of %d rounds of 10 calls each\n", p, r
-  printf "top_processes: %.2f ms of processor time per call, %.0f instructions per process (target <= 8000)\n", a / 1e6, ai / p
+  printf "top_processes: %.2f ms of processor time per call\n", a / 1e6
   printf "C program:     %.2f ms of processor time per call, %.0f instructions per process\n", b / 1e6, bi / p
-  printf "ratio top_processes/C: %.2f (target <= 1.30)\n", a / b
 }'
+per_process=$(awk -v ai="$ours_ir" -v p="$processes" 'BEGIN { printf "%.0f", ai / p }')
+ratio=$(awk -v a="$ours_ns" -v b="$theirs_ns" 'BEGIN { printf "%.2f", a / b }')
+against_budget "listing the top processes, per process" "$per_process" instructions "$TOP_INSTRUCTIONS_BUDGET"
+against_budget "processor time of top_processes over the C program's" "$ratio" times "$TOP_RATIO_BUDGET"
 kill "${sleepers[@]}" 2>/dev/null || true
 wait "${sleepers[@]}" 2>/dev/null || true
 sleepers=()

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "monitor/clock.hpp"
-#include "monitor/loop.hpp"
+#include "monitor/pressure_steps.hpp"
 #include "monitor/pressure_log.hpp"
-#include "monitor/proc_stat.hpp"
+#include "monitor/top_processes.hpp"
 #include "monitor/sample.hpp"
 #include "monitor/stop_handler.hpp"
 #include "util/fs.hpp"

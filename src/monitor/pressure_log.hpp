@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/config.hpp"
-#include "monitor/proc_stat.hpp"
+#include "monitor/top_processes.hpp"
 #include "monitor/sample.hpp"
 #include "platform/system_paths.hpp"
 #include "util/io_error.hpp"

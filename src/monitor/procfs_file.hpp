@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/fd.hpp"
 #include "util/io_error.hpp"
 
 namespace monitor {
@@ -23,11 +24,6 @@ class ProcfsFile
 {
 public:
   explicit ProcfsFile(std::string path);
-  ProcfsFile(ProcfsFile&& other) noexcept;
-  ProcfsFile& operator=(ProcfsFile&& other) noexcept;
-  ProcfsFile(const ProcfsFile&) = delete;
-  ProcfsFile& operator=(const ProcfsFile&) = delete;
-  ~ProcfsFile();
 
   // The whole current text, valid until the next call, checked to be valid
   // UTF-8. An error when the file cannot be opened or read (the descriptor
@@ -36,10 +32,8 @@ public:
   std::expected<std::string_view, util::IoError> read_text();
 
 private:
-  void close_fd();
-
   std::string m_path;
-  int m_fd = -1;
+  util::Fd m_fd;
   std::string m_buffer;
 };
 

@@ -9,12 +9,15 @@
 #include <system_error>
 #include <thread>
 
+#include "util/fd.hpp"
+
 namespace monitor {
 
 namespace {
 
 // The write end of the stop pipe. A signal handler can reach nothing but
-// globals, so this is the one global the monitor keeps.
+// globals, so this is the one global the monitor keeps: a plain descriptor,
+// since a handler may only make async-signal-safe calls.
 std::atomic<int> g_stop_write_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -27,11 +30,11 @@ extern "C" void on_sigint(int)
   errno = saved_errno;
 }
 
-void wait_for_stop(int read_fd, std::shared_ptr<std::atomic<bool>> running)
+void wait_for_stop(util::Fd read_end, std::shared_ptr<std::atomic<bool>> running)
 {
   for (;;) {
     char byte;
-    const ssize_t n = ::read(read_fd, &byte, 1);
+    const ssize_t n = ::read(read_end.get(), &byte, 1);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -51,28 +54,28 @@ std::expected<void, util::IoError> install_stop_handler(std::shared_ptr<std::ato
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return std::unexpected(util::IoError::from_errno(errno));
   }
-  const int flags = ::fcntl(fds[1], F_GETFL);
-  if (flags < 0 || ::fcntl(fds[1], F_SETFL, flags | O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return std::unexpected(util::IoError::from_errno(error));
+  util::Fd read_end(fds[0]);
+  util::Fd write_end(fds[1]);
+  const int flags = ::fcntl(write_end.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(write_end.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected(util::IoError::from_errno(errno));
   }
 
   // The thread starts before the handler is installed: a handler without a
-  // reader would swallow every SIGINT and leave the process unstoppable.
+  // reader would swallow every SIGINT and leave the process unstoppable. The
+  // thread owns the read end; when it cannot start, both ends are closed.
   std::thread thread;
   try {
-    thread = std::thread(wait_for_stop, fds[0], std::move(running));
+    thread = std::thread(wait_for_stop, std::move(read_end), std::move(running));
   } catch (const std::system_error& e) {
-    ::close(fds[0]);
-    ::close(fds[1]);
     return std::unexpected(util::IoError::from_errno(e.code().value()));
   }
   const int name_error = ::pthread_setname_np(thread.native_handle(), "ctrl-c");
   thread.detach();
 
-  g_stop_write_fd.store(fds[1]);
+  // The write end stays open for the rest of the process, as the handler
+  // and the thread do.
+  g_stop_write_fd.store(write_end.release());
   struct sigaction action{};
   action.sa_handler = on_sigint;
   action.sa_flags = SA_RESTART;

@@ -16,7 +16,7 @@ monitor_config "$log" -1 20 >"$WORK/config.toml"
 file="$log/2024-05-06_to_2024-05-12/2024-05-12T16:30:00+0000.json"
 
 start_monitor -T -c "$WORK/config.toml"
-has_four_records() { [ "$(record_count "$file")" -ge 4 ]; }
+has_four_records() { record_count "$file" && [ "$RECORD_COUNT" -ge 4 ]; }
 wait_until 60 has_four_records
 threads=$(cat /proc/"$MON_PID"/task/*/comm)
 stop_monitor
@@ -37,7 +37,8 @@ assert_eq "$(jq -s -c '[.[0].top_processes_cpu, .[0].top_processes_mem] | map(le
 assert_eq "$(jq -s -c '.[0].top_processes_mem[0] | keys' "$file")" '["mem_percent","name","pid"]'
 # The file is a sequence of pretty records, each closed by "}" on its own line.
 assert_eq "$(head -n 2 "$file")" $'{\n  "continuous_pressure_count": 1,'
-assert_eq "$(grep -c '^}$' "$file")" "$(record_count "$file")"
+record_count "$file"
+assert_eq "$(grep -c '^}$' "$file")" "$RECORD_COUNT"
 assert_contains "$(jq -s -r '.[0].timestamp' "$file")" "+0000"
 
 # SIGINT during a pass's sleep: the sleep runs to its end, then the stop.

@@ -19,12 +19,13 @@ monitor_config "$log" 2 20 'pressure_log_steps = [1, 1000]' >"$WORK/config.toml"
 
 start_monitor -T -c "$WORK/config.toml"
 file="$log/2024-05-06_to_2024-05-12/2024-05-12T16:30:00+0000.json"
-has_record() { [ "$(record_count "$file")" -ge 1 ]; }
+has_record() { record_count "$file" && [ "$RECORD_COUNT" -ge 1 ]; }
 wait_until 60 has_record
 stop_monitor
 assert_eq "$MON_RC" 0
 
 # Steps 1 and 1000 record only the count 1 this early.
-assert_eq "$(record_count "$file")" 1
+record_count "$file"
+assert_eq "$RECORD_COUNT" 1
 assert_eq "$(ls "$log" | tr '\n' ' ')" \
   "2024-04-22_to_2024-04-28 2024-04-29_to_2024-05-05 2024-05-06_to_2024-05-12 unrelated.txt "

@@ -25,7 +25,7 @@ assert_eq "$(find "$log" -type f | wc -l)" 0 "no record without a sample"
 
 write_meminfo "$WORK/meminfo" 800 100
 file="$log/2024-05-06_to_2024-05-12/2024-05-12T16:30:00+0000.json"
-has_record() { [ "$(record_count "$file")" -ge 1 ]; }
+has_record() { record_count "$file" && [ "$RECORD_COUNT" -ge 1 ]; }
 wait_until 60 has_record
 stop_monitor
 assert_eq "$MON_RC" 0

@@ -78,10 +78,20 @@ wait_until()
   done
 }
 
-# record_count FILE: the number of JSON records in a pressure log file.
+# record_count FILE: sets RECORD_COUNT to the number of JSON records in a
+# pressure log file, 0 when there is no file yet. Text that is not a sequence
+# of JSON records fails the scenario. A record is appended in one write, but
+# a read may still catch it halfway, so the file gets one more look before it
+# counts as broken. (A variable rather than output: `fail` in a command
+# substitution would end only the subshell.)
 record_count()
 {
-  [ -f "$1" ] && jq -s 'length' "$1" || echo 0
+  RECORD_COUNT=0
+  [ -f "$1" ] || return 0
+  RECORD_COUNT=$(jq -s 'length' "$1" 2>/dev/null) && return 0
+  sleep 0.2
+  RECORD_COUNT=$(jq -s 'length' "$1" 2>"$WORK/jq.err") \
+    || fail "$1 is not a sequence of JSON records: $(cat "$WORK/jq.err")"
 }
 
 # cpu_ticks PID: user plus system clock ticks the process has used.

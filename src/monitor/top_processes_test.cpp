@@ -1,4 +1,4 @@
-#include "monitor/proc_stat.hpp"
+#include "monitor/top_processes.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -68,6 +68,32 @@ TEST(ReadProcPidStat, UnreadableOrNotUtf8)
   EXPECT_EQ(read_proc_pid_stat(dir.write("ok", stat_line("1", "ok", "1", "2", "3"))), (ProcStat{"ok", 1, 2, 3}));
   EXPECT_FALSE(read_proc_pid_stat(dir.write("bad", stat_line("1", "b\xff", "1", "2", "3"))));
   EXPECT_FALSE(read_proc_pid_stat(dir / "missing"));
+}
+
+TEST(PidFromName, DecimalDigitsOnly)
+{
+  struct Case
+  {
+    const char* name;
+    std::string_view entry;
+    std::optional<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+    {"a process", "4242", 4242U},
+    {"leading zeros", "007", 7U},
+    {"the largest 32-bit value", "4294967295", 4294967295U},
+    {"beyond 32 bits", "4294967296", 0U},
+    {"far beyond 64 bits", "99999999999999999999999", 0U},
+    {"self", "self", std::nullopt},
+    {"digits then a letter", "12a", std::nullopt},
+    {"a sign", "+12", std::nullopt},
+    {"dot", ".", std::nullopt},
+    {"empty", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pid_from_name(c.entry), c.expected);
+  }
 }
 
 TEST(RankHighestFirst, StableAndNanEqual)

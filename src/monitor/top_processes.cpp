@@ -1,11 +1,9 @@
-#include "monitor/proc_stat.hpp"
+#include "monitor/top_processes.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -92,8 +90,135 @@ std::optional<std::string_view> read_text_at(int dir_fd, const std::string& name
   return text;
 }
 
-// A decimal process id: all ASCII digits, at least one. A value beyond 32
-// bits gives pid 0, whose stat file the second snapshot will not find.
+// The stat fields of `name` relative to the directory `dir_fd`, read through
+// `buffer`; nothing when the file cannot be read or does not parse.
+std::optional<StatFields> read_stat_at(int dir_fd, const std::string& name, std::string& buffer)
+{
+  const auto text = read_text_at(dir_fd, name, buffer);
+  if (!text) {
+    return std::nullopt;
+  }
+  return parse_stat_fields(*text);
+}
+
+// A process of the first snapshot with the clock ticks it had used.
+struct FirstReading
+{
+  std::uint32_t pid;
+  std::uint64_t ticks;
+};
+
+// Every process of the listing `dir` whose stat file reads and parses.
+std::vector<FirstReading> first_snapshot(DIR* dir, std::string& buffer)
+{
+  const int proc_fd = ::dirfd(dir);
+  std::string path;
+  std::vector<FirstReading> readings;
+  for (;;) {
+    // A listing error ends the listing like its end: what was read stands.
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      return readings;
+    }
+    const std::string_view name = entry->d_name;
+    const auto pid = pid_from_name(name);
+    if (!pid) {
+      continue;
+    }
+    path.assign(name);
+    path += "/stat";
+    if (const auto fields = read_stat_at(proc_fd, path, buffer)) {
+      readings.push_back(FirstReading{*pid, fields->utime + fields->stime});
+    }
+  }
+}
+
+// The percent of one processor that one clock tick stands for over
+// `elapsed_nanos`.
+double cpu_percent_per_tick(std::uint64_t elapsed_nanos)
+{
+  const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+  return 100.0 / (static_cast<double>(hz) * (static_cast<double>(elapsed_nanos) / 1e9));
+}
+
+// `rss_pages` resident pages in percent of `mem_total` bytes; 0 without a
+// total.
+double mem_percent(std::uint64_t rss_pages, std::uint64_t page_size, std::uint64_t mem_total)
+{
+  if (mem_total == 0) {
+    return 0.0;
+  }
+  return static_cast<double>(rss_pages * page_size) * 100.0 / static_cast<double>(mem_total);
+}
+
+// A process read in both snapshots; its name lives in the snapshot's arena
+// so that two thousand processes cost no allocation each.
+struct SecondReading
+{
+  std::uint32_t pid;
+  std::size_t name_offset;
+  std::size_t name_length;
+  double cpu_percent;
+  double mem_percent;
+};
+
+// The processes of the first snapshot that still read and parse, with the
+// percentages of each in `cpu_values` and `mem_values` at its position.
+struct SecondSnapshot
+{
+  std::vector<SecondReading> readings;
+  std::string names;
+  std::vector<double> cpu_values;
+  std::vector<double> mem_values;
+};
+
+// Reads the processes of `first` again, relative to `proc_fd`, and measures
+// each: processor use as ticks since the first snapshot times
+// `percent_per_tick`, memory against `mem_total`.
+SecondSnapshot second_snapshot(int proc_fd, std::span<const FirstReading> first, double percent_per_tick,
+                               std::uint64_t mem_total, std::string& buffer)
+{
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  SecondSnapshot second;
+  second.readings.reserve(first.size());
+  second.cpu_values.reserve(first.size());
+  second.mem_values.reserve(first.size());
+  for (const FirstReading& reading : first) {
+    char pid_path[32];
+    char* end = std::to_chars(pid_path, pid_path + 16, reading.pid).ptr;
+    std::copy_n("/stat", 6, end);
+    const auto fields = read_stat_at(proc_fd, pid_path, buffer);
+    if (!fields) {
+      continue;
+    }
+    const std::uint64_t ticks = fields->utime + fields->stime;
+    const double cpu_percent = static_cast<double>(ticks - reading.ticks) * percent_per_tick;
+    const double memory_percent = mem_percent(fields->rss, page, mem_total);
+    second.readings.push_back(
+      SecondReading{reading.pid, second.names.size(), fields->comm.size(), cpu_percent, memory_percent});
+    second.names.append(fields->comm);
+    second.cpu_values.push_back(cpu_percent);
+    second.mem_values.push_back(memory_percent);
+  }
+  return second;
+}
+
+// The `top_number` processes of `second` highest in `values`.
+std::vector<ProcInfo> top_list(const SecondSnapshot& second, std::span<const double> values, std::size_t top_number)
+{
+  const std::vector<std::size_t> order = rank_highest_first(values);
+  const std::size_t count = std::min(top_number, order.size());
+  std::vector<ProcInfo> list;
+  list.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const SecondReading& r = second.readings[order[i]];
+    list.push_back(ProcInfo{r.pid, second.names.substr(r.name_offset, r.name_length), r.cpu_percent, r.mem_percent});
+  }
+  return list;
+}
+
+} // namespace
+
 std::optional<std::uint32_t> pid_from_name(std::string_view name)
 {
   if (name.empty()) {
@@ -110,39 +235,6 @@ std::optional<std::uint32_t> pid_from_name(std::string_view name)
   }
   return value <= 0xFFFFFFFF ? static_cast<std::uint32_t>(value) : 0;
 }
-
-struct FirstReading
-{
-  std::uint32_t pid;
-  std::uint64_t ticks;
-};
-
-// A process read in both snapshots; its name lives in a shared arena so that
-// two thousand processes cost no allocation each.
-struct SecondReading
-{
-  std::uint32_t pid;
-  std::size_t name_offset;
-  std::size_t name_length;
-  double cpu_percent;
-  double mem_percent;
-};
-
-std::vector<ProcInfo> top_list(const std::vector<SecondReading>& readings, const std::string& names,
-                               std::span<const double> values, std::size_t top_number)
-{
-  const std::vector<std::size_t> order = rank_highest_first(values);
-  const std::size_t count = std::min(top_number, order.size());
-  std::vector<ProcInfo> list;
-  list.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const SecondReading& r = readings[order[i]];
-    list.push_back(ProcInfo{r.pid, names.substr(r.name_offset, r.name_length), r.cpu_percent, r.mem_percent});
-  }
-  return list;
-}
-
-} // namespace
 
 std::optional<ProcStat> parse_proc_pid_stat(std::string_view text)
 {
@@ -185,9 +277,7 @@ std::vector<std::size_t> rank_highest_first(std::span<const double> values)
 TopProcesses top_processes(const Sample& sample, std::size_t top_number, std::uint64_t top_interval_ms,
                            const platform::SystemPaths& paths)
 {
-  const std::int64_t page = ::sysconf(_SC_PAGESIZE);
   const timespec start = monotonic_now();
-
   // The listing stays open until both snapshots are done: its descriptor
   // serves as the base of every openat, which spares the kernel a walk of
   // the proc path for each of the thousands of stat files.
@@ -195,79 +285,23 @@ TopProcesses top_processes(const Sample& sample, std::size_t top_number, std::ui
   if (!dir) {
     return {};
   }
-  const int proc_fd = ::dirfd(dir.get());
-
   std::string buffer;
-  std::string path;
-  std::vector<FirstReading> first;
-  for (;;) {
-    // A listing error ends the listing like its end: what was read stands.
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    const auto pid = pid_from_name(name);
-    if (!pid) {
-      continue;
-    }
-    path.assign(name);
-    path += "/stat";
-    const auto text = read_text_at(proc_fd, path, buffer);
-    if (!text) {
-      continue;
-    }
-    const auto fields = parse_stat_fields(*text);
-    if (!fields) {
-      continue;
-    }
-    first.push_back(FirstReading{*pid, fields->utime + fields->stime});
-  }
-
+  const std::vector<FirstReading> first = first_snapshot(dir.get(), buffer);
   if (top_interval_ms != 0) {
     sleep_until(add_nanos(monotonic_now(), millis_to_nanos(top_interval_ms)));
   }
+  // The measured time includes the first snapshot: it is what separates the
+  // two readings of its first processes.
   const std::uint64_t elapsed = nanos_between(start, monotonic_now());
-  const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
   if (first.empty()) {
     return {};
   }
-  const double factor = 100.0 / (static_cast<double>(hz) * (static_cast<double>(elapsed) / 1e9));
-
-  std::vector<SecondReading> second;
-  second.reserve(first.size());
-  std::vector<double> cpu_values;
-  std::vector<double> mem_values;
-  cpu_values.reserve(first.size());
-  mem_values.reserve(first.size());
-  std::string names;
-  for (const FirstReading& reading : first) {
-    char pid_path[32];
-    char* end = std::to_chars(pid_path, pid_path + 16, reading.pid).ptr;
-    std::copy_n("/stat", 6, end);
-    const auto text = read_text_at(proc_fd, pid_path, buffer);
-    if (!text) {
-      continue;
-    }
-    const auto fields = parse_stat_fields(*text);
-    if (!fields) {
-      continue;
-    }
-    const std::uint64_t ticks = fields->utime + fields->stime;
-    const double cpu_percent = static_cast<double>(ticks - reading.ticks) * factor;
-    const double mem_percent =
-      sample.mem_total == 0 ? 0.0
-                            : static_cast<double>(fields->rss * static_cast<std::uint64_t>(page)) * 100.0
-                                / static_cast<double>(sample.mem_total);
-    second.push_back(SecondReading{reading.pid, names.size(), fields->comm.size(), cpu_percent, mem_percent});
-    names.append(fields->comm);
-    cpu_values.push_back(cpu_percent);
-    mem_values.push_back(mem_percent);
-  }
+  const SecondSnapshot second =
+    second_snapshot(::dirfd(dir.get()), first, cpu_percent_per_tick(elapsed), sample.mem_total, buffer);
 
   TopProcesses top;
-  top.by_cpu = top_list(second, names, cpu_values, top_number);
-  top.by_mem = top_list(second, names, mem_values, top_number);
+  top.by_cpu = top_list(second, second.cpu_values, top_number);
+  top.by_mem = top_list(second, second.mem_values, top_number);
   return top;
 }
 

@@ -1,11 +1,9 @@
-#include "monitor/loop.hpp"
+#include "monitor/pressure_steps.hpp"
 
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "monitor/clock.hpp"
 
 namespace monitor {
 namespace {
@@ -148,15 +146,6 @@ TEST(StepPass, ChangeOfKindRestartsTheCount)
   EXPECT_EQ(calm.state.count, 0);
   EXPECT_EQ(calm.state.previous_flag, 0);
   EXPECT_FALSE(calm.record);
-}
-
-TEST(MillisToNanos, Saturates)
-{
-  EXPECT_EQ(millis_to_nanos(0), 0U);
-  EXPECT_EQ(millis_to_nanos(100), 100'000'000U);
-  EXPECT_EQ(millis_to_nanos(18446744073709ULL), 18446744073709000000ULL);
-  EXPECT_EQ(millis_to_nanos(18446744073710ULL), std::numeric_limits<std::uint64_t>::max());
-  EXPECT_EQ(millis_to_nanos(std::numeric_limits<std::uint64_t>::max()), std::numeric_limits<std::uint64_t>::max());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "monitor/loop.hpp"
+#include "monitor/pressure_steps.hpp"
 
 namespace monitor {
 
