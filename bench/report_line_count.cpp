@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/command_runner.hpp"
 #include "report/excerpt.hpp"
 #include "util/fs.hpp"
 #include "util/process.hpp"
@@ -99,9 +100,9 @@ BENCHMARK(wc_l_on_file)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The whole excerpt of the file: the count, then head and tail through bash.
 void read_log_excerpt_on_file(benchmark::State& state)
 {
-  const auto run = report::bash_runner();
+  const auto run = platform::bash_command_runner();
   for (auto _ : state) {
-    auto excerpt = report::read_log_excerpt(run, bench_file(), 0, 500);
+    auto excerpt = report::read_log_excerpt(run, bench_file(), 0, report::k_excerpt_tail);
     benchmark::DoNotOptimize(excerpt);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_file_size));

@@ -13,14 +13,15 @@
 # The stand-ins are shell functions that bash loads from $BASH_ENV at every
 # start, for every program named in the report's command lines. A command
 # line then costs one bash start, plus one fork per further pipeline stage
-# (bash forks each stage of a pipeline). Three figures are printed:
-#   run      the whole daemon run
-#   true     N bare `bash -c true` runs, N the number of command lines the
-#            run handed to bash (counted in a first run)
-#   replay   the same N command lines run one by one by a plain bash loop,
-#            so the children's own cost, pipelines included
-# run/true is the ratio asked for; run/replay is the overhead beyond the
-# children themselves.
+# (bash forks each stage of a pipeline). Three figures are printed, then
+# the two ratios between them:
+#   report run        the whole daemon run
+#   bare bash starts  N bare `bash -c true` runs, N the number of command
+#                     lines the run handed to bash (counted in a first run)
+#   replayed          the same N command lines run one by one by a plain
+#                     bash loop, so the children's own cost, pipelines included
+# The ratio to the bare bash starts is the one asked for; the ratio to the
+# replay is the overhead beyond the children themselves.
 set -euo pipefail
 
 BIN=$(readlink -f "$1")
@@ -101,10 +102,9 @@ run_ns=$(median "${runs[@]}")
 true_ns=$(median "${trues[@]}")
 replay_ns=$(median "${replays[@]}")
 awk -v n="$n" -v rounds="$ROUNDS" -v run="$run_ns" -v tr="$true_ns" -v rp="$replay_ns" 'BEGIN {
-  printf "command lines per run: %d, rounds: %d (medians)\n", n, rounds
-  printf "run:    %8.1f ms\n", run / 1e6
-  printf "true:   %8.1f ms  (%d x bash -c true)\n", tr / 1e6, n
-  printf "replay: %8.1f ms  (the same command lines, one by one)\n", rp / 1e6
-  printf "run/true:   %.3f\n", run / tr
-  printf "run/replay: %.3f\n", run / rp
+  printf "report run: %.1f ms for %d command lines (median of %d rounds)\n", run / 1e6, n, rounds
+  printf "bare bash starts: %.1f ms for %d runs of bash -c true\n", tr / 1e6, n
+  printf "same command lines replayed one by one: %.1f ms\n", rp / 1e6
+  printf "the report run takes %.2f times as long as the bare bash starts\n", run / tr
+  printf "and %.2f times as long as the replayed command lines\n", run / rp
 }'

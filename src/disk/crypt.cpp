@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "disk/probes.hpp"
 #include "util/text.hpp"
 
 namespace disk {
@@ -99,11 +100,11 @@ std::string crypttab_entry_name(std::string_view line)
   return fields.empty() ? std::string() : std::string(fields.front());
 }
 
-std::optional<util::JsonValue> crypt_entry_info(std::string_view name, const DiskProbes& probes)
+std::optional<util::JsonValue> crypt_entry_info(std::string_view name, const platform::CommandRunner& run)
 {
   // The volume name comes from /etc/crypttab and the cipher from cryptsetup's
   // output; both are quoted so that they reach cryptsetup as one argument.
-  auto status = run_shell_raw(probes, "cryptsetup status " + util::shell_quote(name));
+  auto status = run_shell_raw(run, "cryptsetup status " + util::shell_quote(name));
   if (!status) {
     return std::nullopt;
   }
@@ -116,9 +117,8 @@ std::optional<util::JsonValue> crypt_entry_info(std::string_view name, const Dis
   if (!key_size || !fields.cipher) {
     return std::nullopt;
   }
-  auto benchmark = run_shell_raw(
-    probes, fmt::format("cryptsetup benchmark -c {} --key-size {} | tail -n 1", util::shell_quote(*fields.cipher),
-                        *key_size));
+  auto benchmark = run_shell_raw(run, fmt::format("cryptsetup benchmark -c {} --key-size {} | tail -n 1",
+                                                  util::shell_quote(*fields.cipher), *key_size));
   if (!benchmark) {
     return std::nullopt;
   }
@@ -129,11 +129,11 @@ std::optional<util::JsonValue> crypt_entry_info(std::string_view name, const Dis
   return entry;
 }
 
-std::vector<util::JsonValue> collect_crypt_entries(std::string_view crypttab_text, const DiskProbes& probes)
+std::vector<util::JsonValue> collect_crypt_entries(std::string_view crypttab_text, const platform::CommandRunner& run)
 {
   std::vector<util::JsonValue> entries;
   for (const auto& line : crypttab_lines_filter(crypttab_text)) {
-    if (auto entry = crypt_entry_info(crypttab_entry_name(line), probes)) {
+    if (auto entry = crypt_entry_info(crypttab_entry_name(line), run)) {
       entries.push_back(std::move(*entry));
     }
   }

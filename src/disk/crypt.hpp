@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/probes.hpp"
+#include "platform/command_runner.hpp"
 #include "util/json.hpp"
 
 namespace disk {
@@ -38,10 +38,10 @@ std::string crypttab_entry_name(std::string_view line);
 // `cryptsetup benchmark` for its cipher and key size. Nothing when a command
 // cannot be run, the status has no cipher or key size, or the key size is no
 // unsigned 32-bit number.
-std::optional<util::JsonValue> crypt_entry_info(std::string_view name, const DiskProbes& probes);
+std::optional<util::JsonValue> crypt_entry_info(std::string_view name, const platform::CommandRunner& run);
 
 // The crypt entries of every volume named in the crypttab text, in file
 // order (a volume listed twice gives two entries); possibly empty.
-std::vector<util::JsonValue> collect_crypt_entries(std::string_view crypttab_text, const DiskProbes& probes);
+std::vector<util::JsonValue> collect_crypt_entries(std::string_view crypttab_text, const platform::CommandRunner& run);
 
 } // namespace disk

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/test_probes.hpp"
+#include "fake_commands.hpp"
 
 namespace disk {
 namespace {
-
-using testing::FakeProbes;
 
 constexpr std::string_view k_active_status = "/dev/mapper/cr_home is active and is in use.\n"
                                              "  type:    LUKS2\n"
@@ -77,11 +75,11 @@ TEST(ParseCryptStatus, FindsCipherAndKeySize)
 
 TEST(CryptEntryInfo, BenchmarksTheVolumesCipherAndKeySize)
 {
-  FakeProbes fake;
-  fake.reply("cryptsetup status", "  cipher: aes-cbc-essiv:sha256\n  keysize: 0256 bits\n");
-  fake.reply("cryptsetup benchmark", "aes-cbc   256b  1000.0 MiB/s  1100.0 MiB/s\n");
+  FakeCommands fake;
+  fake.answer_containing("cryptsetup status", "  cipher: aes-cbc-essiv:sha256\n  keysize: 0256 bits\n");
+  fake.answer_containing("cryptsetup benchmark", "aes-cbc   256b  1000.0 MiB/s  1100.0 MiB/s\n");
 
-  const auto entry = crypt_entry_info("cr_home", fake.probes());
+  const auto entry = crypt_entry_info("cr_home", fake.runner());
 
   ASSERT_TRUE(entry.has_value());
   const util::JsonValue expected = {
@@ -94,19 +92,19 @@ TEST(CryptEntryInfo, BenchmarksTheVolumesCipherAndKeySize)
     "cryptsetup status 'cr_home'",
     "cryptsetup benchmark -c 'aes-cbc-essiv:sha256' --key-size 256 | tail -n 1",
   };
-  EXPECT_EQ(fake.commands(), expected_commands);
+  EXPECT_EQ(fake.calls, expected_commands);
 }
 
 TEST(CryptEntryInfo, QuotesNameAndCipherForBash)
 {
-  FakeProbes fake;
-  fake.reply("cryptsetup status", "cipher: a'$(id)`b`;c keysize: 1\n");
-  ASSERT_TRUE(crypt_entry_info("$(touch /tmp/x)'v", fake.probes()).has_value());
+  FakeCommands fake;
+  fake.answer_containing("cryptsetup status", "cipher: a'$(id)`b`;c keysize: 1\n");
+  ASSERT_TRUE(crypt_entry_info("$(touch /tmp/x)'v", fake.runner()).has_value());
   const std::vector<std::string> expected_commands = {
     R"(cryptsetup status '$(touch /tmp/x)'\''v')",
     R"(cryptsetup benchmark -c 'a'\''$(id)`b`;c' --key-size 1 | tail -n 1)",
   };
-  EXPECT_EQ(fake.commands(), expected_commands);
+  EXPECT_EQ(fake.calls, expected_commands);
 }
 
 TEST(CryptEntryInfo, NothingWhenAFigureOrCommandIsMissing)
@@ -128,36 +126,36 @@ TEST(CryptEntryInfo, NothingWhenAFigureOrCommandIsMissing)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeProbes fake;
+    FakeCommands fake;
     if (c.status) {
-      fake.reply("cryptsetup status", *c.status);
+      fake.answer_containing("cryptsetup status", *c.status);
     } else {
-      fake.fail("cryptsetup status");
+      fake.fail_containing("cryptsetup status");
     }
     if (!c.benchmark_runs) {
-      fake.fail("cryptsetup benchmark");
+      fake.fail_containing("cryptsetup benchmark");
     }
-    EXPECT_EQ(crypt_entry_info("vol", fake.probes()), std::nullopt);
+    EXPECT_EQ(crypt_entry_info("vol", fake.runner()), std::nullopt);
   }
 }
 
 TEST(CollectCryptEntries, OneEntryPerProbedLineInFileOrder)
 {
-  FakeProbes fake;
-  fake.reply("status 'cr_off'", "/dev/mapper/cr_off is inactive.\n");
-  fake.reply("cryptsetup status", std::string(k_active_status));
-  fake.reply("cryptsetup benchmark", "aes-xts 512b 2000 MiB/s 2000 MiB/s\n");
+  FakeCommands fake;
+  fake.answer_containing("status 'cr_off'", "/dev/mapper/cr_off is inactive.\n");
+  fake.answer_containing("cryptsetup status", std::string(k_active_status));
+  fake.answer_containing("cryptsetup benchmark", "aes-xts 512b 2000 MiB/s 2000 MiB/s\n");
 
   const auto entries = collect_crypt_entries("# comment\n\ncr_home UUID=1 none\n  #x\ncr_off UUID=2 none\n"
                                              "cr_home UUID=1 none\n",
-                                             fake.probes());
+                                             fake.runner());
 
   ASSERT_EQ(entries.size(), 2u);
   for (const auto& entry : entries) {
     EXPECT_EQ(entry["device_name"], "cr_home");
     EXPECT_EQ(entry["status"], k_active_status);
   }
-  EXPECT_EQ(fake.commands().size(), 5u); // status and benchmark twice for cr_home, status once for cr_off
+  EXPECT_EQ(fake.calls.size(), 5u); // status and benchmark twice for cr_home, status once for cr_off
 }
 
 } // namespace

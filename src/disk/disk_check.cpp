@@ -16,13 +16,13 @@ util::JsonValue build_disk_check(const platform::SystemPaths& paths, const DiskP
   }
 
   if (const auto listing = util::list_dir(paths.dev)) {
-    if (auto smartctl = collect_smartctl_devices(paths.dev, listing->entries, probes)) {
+    if (auto smartctl = collect_smartctl_devices(paths.dev, listing->entries, probes.run_command)) {
       document["smartctl"] = std::move(*smartctl);
     }
   }
 
   if (const auto crypttab = util::read_file_utf8(paths.etc_crypttab)) {
-    auto entries = collect_crypt_entries(*crypttab, probes);
+    auto entries = collect_crypt_entries(*crypttab, probes.run_command);
     if (!entries.empty()) {
       document["crypt"] = util::JsonValue(std::move(entries));
     }

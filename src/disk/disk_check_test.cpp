@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/test_probes.hpp"
+#include "fake_commands.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace disk {
 namespace {
-
-using testing::FakeProbes;
 
 platform::SystemPaths fixture_paths(const ScopedTempDir& dir)
 {
@@ -21,9 +19,9 @@ platform::SystemPaths fixture_paths(const ScopedTempDir& dir)
 TEST(BuildDiskCheck, EmptyObjectWhenEverySourceFails)
 {
   ScopedTempDir dir;
-  FakeProbes fake;
-  fake.fail("");
-  const util::JsonValue document = build_disk_check(fixture_paths(dir), fake.probes());
+  FakeCommands fake;
+  fake.fail_containing("");
+  const util::JsonValue document = build_disk_check(fixture_paths(dir), {fake.runner(), fake.remover()});
   EXPECT_EQ(document, util::JsonValue::object());
 }
 
@@ -55,11 +53,11 @@ TEST(BuildDiskCheck, MembersPresentOnlyUnderTheirConditions)
     if (c.crypttab) {
       dir.write("etc/crypttab", *c.crypttab);
     }
-    FakeProbes fake;
-    fake.reply("lsblk", c.lsblk_output);
-    fake.reply("cryptsetup status", "cipher: aes keysize: 256\n");
-    fake.reply("cryptsetup benchmark", "b\n");
-    EXPECT_EQ(build_disk_check(paths, fake.probes()), c.expected);
+    FakeCommands fake;
+    fake.answer_containing("lsblk", c.lsblk_output);
+    fake.answer_containing("cryptsetup status", "cipher: aes keysize: 256\n");
+    fake.answer_containing("cryptsetup benchmark", "b\n");
+    EXPECT_EQ(build_disk_check(paths, {fake.runner(), fake.remover()}), c.expected);
   }
 }
 

@@ -45,9 +45,9 @@ bool is_speed_test_mount_point(std::string_view mount_point)
 
 // The rate dd reported (the end of its last line), or the empty text when the
 // command could not be run.
-std::string dd_rate(const DiskProbes& probes, const std::string& command_line)
+std::string dd_rate(const platform::CommandRunner& run, const std::string& command_line)
 {
-  auto out = run_shell_raw(probes, command_line);
+  auto out = run_shell_raw(run, command_line);
   if (!out) {
     return {};
   }
@@ -61,8 +61,8 @@ util::JsonValue run_speed_test(const std::string& test_file, const DiskProbes& p
   // writes through a link or into someone else's file.
   probes.remove_file(test_file);
   util::JsonValue speed = util::JsonValue::object();
-  speed["write"] = dd_rate(probes, dd_write_command(test_file));
-  speed["read"] = dd_rate(probes, dd_read_command(test_file));
+  speed["write"] = dd_rate(probes.run_command, dd_write_command(test_file));
+  speed["read"] = dd_rate(probes.run_command, dd_read_command(test_file));
   probes.remove_file(test_file);
   return speed;
 }
@@ -117,7 +117,7 @@ void annotate_block_device(util::JsonValue& node, const DiskProbes& probes)
     return;
   }
 
-  const auto df_output = run_shell_raw(probes, df_command(mount_point));
+  const auto df_output = run_shell_raw(probes.run_command, df_command(mount_point));
   if (!df_output) {
     return;
   }
@@ -134,7 +134,7 @@ void annotate_block_device(util::JsonValue& node, const DiskProbes& probes)
   if (!is_speed_test_mount_point(mount_point)) {
     return;
   }
-  const auto avail_output = run_shell_raw(probes, df_avail_command(mount_point));
+  const auto avail_output = run_shell_raw(probes.run_command, df_avail_command(mount_point));
   if (!avail_output) {
     return;
   }
@@ -163,7 +163,7 @@ void walk_block_devices(util::JsonValue& value, const DiskProbes& probes)
 
 std::optional<util::JsonValue> collect_block_devices(const DiskProbes& probes)
 {
-  const auto output = run_shell_raw(probes, k_lsblk_command);
+  const auto output = run_shell_raw(probes.run_command, k_lsblk_command);
   if (!output) {
     return std::nullopt;
   }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/test_probes.hpp"
+#include "fake_commands.hpp"
 
 namespace disk {
 namespace {
 
-using testing::FakeProbes;
+DiskProbes probes_of(FakeCommands& fake)
+{
+  return {fake.runner(), fake.remover()};
+}
 
 std::string df_command(const std::string& quoted_mount_point)
 {
@@ -78,8 +81,8 @@ TEST(ParseDfAvail, IsTheTrimmedOutputAsInteger)
 // of the added names are replaced and everything else is kept as lsblk gave it.
 TEST(CollectBlockDevices, AnnotatesEachNodeBeforeItsChildren)
 {
-  FakeProbes fake;
-  fake.reply("lsblk -o NAME,SIZE,MOUNTPOINT,ROTA --json", R"({"blockdevices": [
+  FakeCommands fake;
+  fake.answers["lsblk -o NAME,SIZE,MOUNTPOINT,ROTA --json"] = R"({"blockdevices": [
     {"name": "sda", "size": "100G", "mountpoint": null, "rota": true, "children": [
       {"name": "sda1", "size": "1G", "mountpoint": "/boot", "rota": true, "used": "stale", "extra": [1, 2.5]},
       {"name": "sda2", "size": "99G", "mountpoint": "/", "rota": true}]},
@@ -87,16 +90,16 @@ TEST(CollectBlockDevices, AnnotatesEachNodeBeforeItsChildren)
     "not a node",
     {"name": "sdc", "size": "1G", "mountpoint": "/srv", "children": [
       {"name": "sdc1", "mountpoint": "/srv/a"}]}
-  ]})");
-  fake.reply(df_command("'/boot'"), "/dev/sda1 /boot 1G 100M 900M 10%\n");
-  fake.reply(df_command("'/'"), "/dev/sda2 / 99G 40G 59G 41%\n");
-  fake.reply(df_avail_command("'/'"), "60000\n");
-  fake.reply("dd if=/dev/zero", "  1.2 GB/s\n");
-  fake.reply("of=/dev/null", "2.5 GB/s\n");
-  fake.reply(df_command("'/srv'"), "/dev/sdc /srv 1G 1M 1G 1%\n");
-  fake.reply(df_command("'/srv/a'"), "/dev/sdc1 /srv/a 2G 2M 2G 2%\n");
+  ]})";
+  fake.answers[df_command("'/boot'")] = "/dev/sda1 /boot 1G 100M 900M 10%\n";
+  fake.answers[df_command("'/'")] = "/dev/sda2 / 99G 40G 59G 41%\n";
+  fake.answers[df_avail_command("'/'")] = "60000\n";
+  fake.answer_containing("dd if=/dev/zero", "  1.2 GB/s\n");
+  fake.answer_containing("of=/dev/null", "2.5 GB/s\n");
+  fake.answers[df_command("'/srv'")] = "/dev/sdc /srv 1G 1M 1G 1%\n";
+  fake.answers[df_command("'/srv/a'")] = "/dev/sdc1 /srv/a 2G 2M 2G 2%\n";
 
-  const auto devices = collect_block_devices(fake.probes());
+  const auto devices = collect_block_devices(probes_of(fake));
 
   ASSERT_TRUE(devices.has_value());
   const util::JsonValue expected = util::JsonValue::parse(R"([
@@ -166,31 +169,31 @@ TEST(CollectBlockDevices, NothingWithoutUsableLsblkOutput)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeProbes fake;
+    FakeCommands fake;
     if (c.lsblk_output) {
-      fake.reply("lsblk", *c.lsblk_output);
+      fake.answer_containing("lsblk", *c.lsblk_output);
     } else {
-      fake.fail("lsblk");
+      fake.fail_containing("lsblk");
     }
-    EXPECT_EQ(collect_block_devices(fake.probes()), std::nullopt);
+    EXPECT_EQ(collect_block_devices(probes_of(fake)), std::nullopt);
   }
 }
 
 TEST(CollectBlockDevices, KeepsBlockdevicesOfAnyType)
 {
-  FakeProbes fake;
-  fake.reply("lsblk", "\n {\"blockdevices\": null}\n\n");
-  EXPECT_EQ(collect_block_devices(fake.probes()), util::JsonValue(nullptr));
+  FakeCommands fake;
+  fake.answer_containing("lsblk", "\n {\"blockdevices\": null}\n\n");
+  EXPECT_EQ(collect_block_devices(probes_of(fake)), util::JsonValue(nullptr));
 }
 
 TEST(CollectBlockDevices, WalksTreesUpToTheNestingLimit)
 {
   const std::size_t deepest = (util::k_max_json_depth - 3) / 2;
-  FakeProbes fake;
-  fake.reply("lsblk", lsblk_with_nested_children(deepest));
-  fake.reply(df_command("'/boot'"), "/dev/sda1 /boot 1G 100M 900M 10%\n");
+  FakeCommands fake;
+  fake.answer_containing("lsblk", lsblk_with_nested_children(deepest));
+  fake.answers[df_command("'/boot'")] = "/dev/sda1 /boot 1G 100M 900M 10%\n";
 
-  const auto devices = collect_block_devices(fake.probes());
+  const auto devices = collect_block_devices(probes_of(fake));
 
   ASSERT_TRUE(devices.has_value());
   const util::JsonValue* node = &devices->at(0);
@@ -198,12 +201,12 @@ TEST(CollectBlockDevices, WalksTreesUpToTheNestingLimit)
     node = &node->at("children").at(0);
   }
   EXPECT_EQ(node->value("filesystem", ""), "/dev/sda1");
-  EXPECT_EQ(fake.commands().size(), 2U);
+  EXPECT_EQ(fake.calls.size(), 2U);
 
-  FakeProbes too_deep;
-  too_deep.reply("lsblk", lsblk_with_nested_children(deepest + 1));
-  EXPECT_EQ(collect_block_devices(too_deep.probes()), std::nullopt);
-  EXPECT_EQ(too_deep.commands().size(), 1U);
+  FakeCommands too_deep;
+  too_deep.answer_containing("lsblk", lsblk_with_nested_children(deepest + 1));
+  EXPECT_EQ(collect_block_devices(probes_of(too_deep)), std::nullopt);
+  EXPECT_EQ(too_deep.calls.size(), 1U);
 }
 
 // Which mount points get a speed test: exactly "/", "/home" and "/data", and
@@ -232,19 +235,18 @@ TEST(AnnotateBlockDevice, SpeedTestOnlyOnTheThreeMountPointsWithRoom)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeProbes fake;
-    fake.reply("--output=avail", c.avail_output);
-    fake.reply("--output=source", "/dev/sda1 x 10G 1G 9G 10%\n");
-    fake.reply("dd ", "w\n");
+    FakeCommands fake;
+    fake.answer_containing("--output=avail", c.avail_output);
+    fake.answer_containing("--output=source", "/dev/sda1 x 10G 1G 9G 10%\n");
+    fake.answer_containing("dd ", "w\n");
     util::JsonValue node = {{"mountpoint", c.mount_point}};
 
-    annotate_block_device(node, fake.probes());
+    annotate_block_device(node, probes_of(fake));
 
     EXPECT_EQ(node.value("df_size", ""), "10G");
     EXPECT_EQ(node.contains("speed"), c.speed) << node.dump();
-    const auto commands = fake.commands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.size(), 1u + (c.avail_asked ? 1u : 0u) + (c.speed ? 2u : 0u));
+    ASSERT_FALSE(fake.calls.empty());
+    EXPECT_EQ(fake.calls.size(), 1u + (c.avail_asked ? 1u : 0u) + (c.speed ? 2u : 0u));
   }
 }
 
@@ -252,22 +254,23 @@ TEST(AnnotateBlockDevice, FailuresOnlyLeaveMembersOut)
 {
   {
     SCOPED_TRACE("df cannot be run: no figures and no speed test");
-    FakeProbes fake;
-    fake.fail("df ");
+    FakeCommands fake;
+    fake.fail_containing("df ");
     util::JsonValue node = {{"mountpoint", "/"}, {"name", "sda2"}};
     const util::JsonValue before = node;
-    annotate_block_device(node, fake.probes());
+    annotate_block_device(node, probes_of(fake));
     EXPECT_EQ(node, before);
     EXPECT_EQ(fake.events.size(), 1u);
   }
   {
     SCOPED_TRACE("df prints nothing: no figures, the speed test still runs");
-    FakeProbes fake;
-    fake.reply("--output=avail", "800\n");
-    fake.reply("dd if=/dev/zero", "dd: error writing '//.vellkor_speed_test_file': No space left on device\n");
-    fake.reply("of=/dev/null", "\n");
+    FakeCommands fake;
+    fake.answer_containing("--output=avail", "800\n");
+    fake.answer_containing("dd if=/dev/zero",
+                           "dd: error writing '//.vellkor_speed_test_file': No space left on device\n");
+    fake.answer_containing("of=/dev/null", "\n");
     util::JsonValue node = {{"mountpoint", "/"}};
-    annotate_block_device(node, fake.probes());
+    annotate_block_device(node, probes_of(fake));
     const util::JsonValue expected = {
       {"mountpoint", "/"},
       {"speed",
@@ -276,21 +279,21 @@ TEST(AnnotateBlockDevice, FailuresOnlyLeaveMembersOut)
   }
   {
     SCOPED_TRACE("dd cannot be run: empty rates, the file is still removed");
-    FakeProbes fake;
-    fake.reply("--output=avail", "800\n");
-    fake.fail("dd ");
+    FakeCommands fake;
+    fake.answer_containing("--output=avail", "800\n");
+    fake.fail_containing("dd ");
     util::JsonValue node = {{"mountpoint", "/data"}};
-    annotate_block_device(node, fake.probes());
+    annotate_block_device(node, probes_of(fake));
     EXPECT_EQ(node["speed"], (util::JsonValue{{"write", ""}, {"read", ""}}));
     EXPECT_EQ(fake.events.back(), "remove /data/.vellkor_speed_test_file");
   }
   {
     SCOPED_TRACE("free space cannot be asked: no speed test");
-    FakeProbes fake;
-    fake.reply("--output=source", "/dev/sda1 / 10G 1G 9G 10%\n");
-    fake.fail("--output=avail");
+    FakeCommands fake;
+    fake.answer_containing("--output=source", "/dev/sda1 / 10G 1G 9G 10%\n");
+    fake.fail_containing("--output=avail");
     util::JsonValue node = {{"mountpoint", "/"}};
-    annotate_block_device(node, fake.probes());
+    annotate_block_device(node, probes_of(fake));
     EXPECT_EQ(node.value("pcent", ""), "10%");
     EXPECT_FALSE(node.contains("speed"));
   }
@@ -309,9 +312,9 @@ TEST(AnnotateBlockDevice, NodesWithoutAbsoluteMountPointAreLeftAlone)
   };
   for (const auto& original : nodes) {
     SCOPED_TRACE(original.dump());
-    FakeProbes fake;
+    FakeCommands fake;
     util::JsonValue node = original;
-    annotate_block_device(node, fake.probes());
+    annotate_block_device(node, probes_of(fake));
     EXPECT_EQ(node, original);
     EXPECT_TRUE(fake.events.empty());
   }
@@ -321,10 +324,10 @@ TEST(AnnotateBlockDevice, NodesWithoutAbsoluteMountPointAreLeftAlone)
 // and nothing in it is run.
 TEST(AnnotateBlockDevice, QuotesMountPointsForBash)
 {
-  FakeProbes fake;
+  FakeCommands fake;
   util::JsonValue node = {{"mountpoint", "/media/$(touch x) it's"}};
-  annotate_block_device(node, fake.probes());
-  EXPECT_EQ(fake.commands(), std::vector<std::string>{df_command(R"('/media/$(touch x) it'\''s')")});
+  annotate_block_device(node, probes_of(fake));
+  EXPECT_EQ(fake.calls, std::vector<std::string>{df_command(R"('/media/$(touch x) it'\''s')")});
 }
 
 } // namespace

@@ -4,10 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/command_runner.hpp"
 #include "util/io_error.hpp"
-#include "util/json.hpp"
 
 namespace disk {
 
@@ -16,22 +15,19 @@ namespace disk {
 // Unit tests substitute recording fakes.
 struct DiskProbes
 {
-  // Runs a command line through bash and returns its raw standard output
-  // bytes; an error means the command could not be run. Standard error and
-  // the exit status are dropped.
-  std::function<std::expected<std::string, util::IoError>(std::string_view command_line)> run_command;
+  platform::CommandRunner run_command;
   // Unlinks a file or symbolic link (never a directory); the disk check
   // ignores any failure, so this returns nothing.
   std::function<void(const std::string& path)> remove_file;
 };
 
-// The real probes: bash -c through util::run_bash_captured (standard input
-// /dev/null, both outputs captured, no time-out) and unlink.
+// The real probes: platform::bash_command_runner and unlink.
 DiskProbes real_disk_probes();
 
 // The command's whole standard output decoded as UTF-8 with U+FFFD for
 // invalid sequences, neither cut at a NUL byte nor trimmed. An error means the
 // command could not be run.
-std::expected<std::string, util::IoError> run_shell_raw(const DiskProbes& probes, std::string_view command_line);
+std::expected<std::string, util::IoError> run_shell_raw(const platform::CommandRunner& run,
+                                                        std::string_view command_line);
 
 } // namespace disk

@@ -71,7 +71,7 @@ std::expected<util::JsonValue, util::IoError> parse_smartctl_output(std::string_
 }
 
 std::expected<std::optional<util::JsonValue>, util::IoError>
-smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, const DiskProbes& probes)
+smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, const platform::CommandRunner& run)
 {
   const std::string path = util::join_path(dev_dir, entry.name);
   // lstat, so a symbolic link to a disk is skipped and each disk is probed
@@ -83,7 +83,7 @@ smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, co
   if (!util::is_valid_utf8(entry.name) || !is_whole_disk_name(entry.name)) {
     return std::nullopt;
   }
-  const auto output = probes.run_command(smartctl_command(path));
+  const auto output = run(smartctl_command(path));
   if (!output) {
     return std::unexpected(output.error());
   }
@@ -96,11 +96,11 @@ smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, co
 
 std::optional<util::JsonValue> collect_smartctl_devices(const std::string& dev_dir,
                                                         const std::vector<util::DirEntry>& listing,
-                                                        const DiskProbes& probes)
+                                                        const platform::CommandRunner& run)
 {
   util::JsonValue devices = util::JsonValue::array();
   for (const auto& entry : listing) {
-    auto info = smartctl_device_info(dev_dir, entry, probes);
+    auto info = smartctl_device_info(dev_dir, entry, run);
     if (!info) {
       return std::nullopt;
     }

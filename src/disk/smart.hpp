@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "disk/probes.hpp"
+#include "platform/command_runner.hpp"
 #include "util/fs.hpp"
 #include "util/io_error.hpp"
 #include "util/json.hpp"
@@ -47,7 +47,7 @@ std::expected<util::JsonValue, util::IoError> parse_smartctl_output(std::string_
 // is not valid UTF-8 or is no whole disk; the device object otherwise. An
 // error when smartctl cannot be run or its output is unusable.
 std::expected<std::optional<util::JsonValue>, util::IoError>
-smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, const DiskProbes& probes);
+smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, const platform::CommandRunner& run);
 
 // The device objects of every whole disk in `listing` (the entries of
 // `dev_dir` in the order the system gave them), as a JSON array, possibly
@@ -55,6 +55,6 @@ smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, co
 // disks already probed are dropped too.
 std::optional<util::JsonValue> collect_smartctl_devices(const std::string& dev_dir,
                                                         const std::vector<util::DirEntry>& listing,
-                                                        const DiskProbes& probes);
+                                                        const platform::CommandRunner& run);
 
 } // namespace disk

@@ -8,13 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/test_probes.hpp"
+#include "fake_commands.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace disk {
 namespace {
-
-using testing::FakeProbes;
 
 TEST(IsWholeDiskName, AcceptsDisksNotPartitions)
 {
@@ -129,12 +127,12 @@ protected:
 
 TEST_F(SmartctlScan, ProbesOnlyWholeDiskBlockDevicesInListingOrder)
 {
-  FakeProbes fake;
-  fake.reply("/sda'", R"({"device": {"name": "/dev/sda"}, "ata_smart_attributes": {"table": []}, "x": 1})");
-  fake.reply("/nvme0n1'", R"({"device": {"name": "/dev/nvme0n1"}})");
+  FakeCommands fake;
+  fake.answers[command("sda")] = R"({"device": {"name": "/dev/sda"}, "ata_smart_attributes": {"table": []}, "x": 1})";
+  fake.answers[command("nvme0n1")] = R"({"device": {"name": "/dev/nvme0n1"}})";
   const auto entries = listing();
 
-  const auto devices = collect_smartctl_devices(m_dir.path(), entries, fake.probes());
+  const auto devices = collect_smartctl_devices(m_dir.path(), entries, fake.runner());
 
   ASSERT_TRUE(devices.has_value());
   std::vector<std::string> expected_commands;
@@ -149,7 +147,7 @@ TEST_F(SmartctlScan, ProbesOnlyWholeDiskBlockDevicesInListingOrder)
       expected.push_back({{"device", {{"name", "/dev/nvme0n1"}}}});
     }
   }
-  EXPECT_EQ(fake.commands(), expected_commands);
+  EXPECT_EQ(fake.calls, expected_commands);
   EXPECT_EQ(*devices, expected);
 }
 
@@ -158,28 +156,28 @@ TEST_F(SmartctlScan, FirstFailingProbeStopsTheScanAndDropsEverything)
   const auto entries = listing();
   for (const char* failing : {"sda", "nvme0n1"}) {
     SCOPED_TRACE(failing);
-    FakeProbes fake;
-    fake.reply(std::string("/") + failing + "'", "smartctl: unable to open device\n");
-    fake.reply("smartctl", R"({"device": {}})");
+    FakeCommands fake;
+    fake.answers[command(failing)] = "smartctl: unable to open device\n";
+    fake.answer_containing("smartctl", R"({"device": {}})");
 
-    EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, fake.probes()), std::nullopt);
-    ASSERT_FALSE(fake.commands().empty());
-    EXPECT_EQ(fake.commands().back(), command(failing));
+    EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, fake.runner()), std::nullopt);
+    ASSERT_FALSE(fake.calls.empty());
+    EXPECT_EQ(fake.calls.back(), command(failing));
   }
-  FakeProbes cannot_run;
-  cannot_run.fail("smartctl");
-  EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, cannot_run.probes()), std::nullopt);
-  EXPECT_EQ(cannot_run.commands().size(), 1u);
+  FakeCommands cannot_run;
+  cannot_run.fail_containing("smartctl");
+  EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, cannot_run.runner()), std::nullopt);
+  EXPECT_EQ(cannot_run.calls.size(), 1u);
 }
 
 TEST(SmartctlScanWithoutDisks, GivesAnEmptyList)
 {
   ScopedTempDir dir;
   dir.write("sda", "not a device");
-  FakeProbes fake;
-  const auto devices = collect_smartctl_devices(dir.path(), util::list_dir(dir.path())->entries, fake.probes());
+  FakeCommands fake;
+  const auto devices = collect_smartctl_devices(dir.path(), util::list_dir(dir.path())->entries, fake.runner());
   EXPECT_EQ(devices, util::JsonValue::array());
-  EXPECT_TRUE(fake.events.empty());
+  EXPECT_TRUE(fake.calls.empty());
 }
 
 } // namespace

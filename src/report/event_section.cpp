@@ -2,12 +2,11 @@
 
 #include <dirent.h>
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "report/excerpt.hpp"
+#include "report/journal_times.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -19,124 +18,7 @@ namespace {
 // for its type word to count.
 constexpr double k_event_time_tolerance_secs = 300.0;
 
-constexpr std::uint64_t k_excerpt_tail = 500;
-
-bool is_digit(char c)
-{
-  return c >= '0' && c <= '9';
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word)
-{
-  if (text.size() != lower_word.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (c != lower_word[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The digits of a number text that passed the grammar check, split up.
-struct DecimalParts
-{
-  std::string_view int_digits;
-  std::string_view frac_digits;
-  std::int64_t exponent = 0; // saturated far beyond the range of a double
-};
-
-// Whether a number whose conversion reported "out of range" was too large
-// (rather than too small): the position of its first significant digit,
-// counted in powers of ten, is at least zero. A number without one is zero.
-bool overflows(const DecimalParts& parts)
-{
-  std::int64_t position = static_cast<std::int64_t>(parts.int_digits.size()) - 1;
-  for (const std::string_view digits : {parts.int_digits, parts.frac_digits}) {
-    for (const char c : digits) {
-      if (c != '0') {
-        return position + parts.exponent >= 0;
-      }
-      --position;
-    }
-  }
-  return false;
-}
-
 } // namespace
-
-std::optional<double> parse_decimal(std::string_view text)
-{
-  bool negative = false;
-  std::string_view body = text;
-  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  const double sign = negative ? -1.0 : 1.0;
-  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
-    return sign * std::numeric_limits<double>::infinity();
-  }
-  if (equals_ignoring_case(body, "nan")) {
-    return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
-  }
-
-  // Check the grammar first: std::from_chars alone would also take
-  // "nan(...)", hexadecimal forms and a prefix of the text.
-  DecimalParts parts;
-  std::size_t pos = 0;
-  const std::size_t int_start = pos;
-  while (pos < body.size() && is_digit(body[pos])) {
-    ++pos;
-  }
-  parts.int_digits = body.substr(int_start, pos - int_start);
-  if (pos < body.size() && body[pos] == '.') {
-    ++pos;
-    const std::size_t frac_start = pos;
-    while (pos < body.size() && is_digit(body[pos])) {
-      ++pos;
-    }
-    parts.frac_digits = body.substr(frac_start, pos - frac_start);
-  }
-  if (parts.int_digits.empty() && parts.frac_digits.empty()) {
-    return std::nullopt;
-  }
-  if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
-    ++pos;
-    bool exp_negative = false;
-    if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) {
-      exp_negative = body[pos] == '-';
-      ++pos;
-    }
-    const std::size_t exp_start = pos;
-    std::int64_t exponent = 0;
-    while (pos < body.size() && is_digit(body[pos])) {
-      exponent = std::min<std::int64_t>(exponent * 10 + (body[pos] - '0'), 1'000'000'000);
-      ++pos;
-    }
-    if (pos == exp_start) {
-      return std::nullopt;
-    }
-    parts.exponent = exp_negative ? -exponent : exponent;
-  }
-  if (pos != body.size()) {
-    return std::nullopt;
-  }
-
-  double value = 0.0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = overflows(parts) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
-    return std::nullopt;
-  }
-  return sign * value;
-}
 
 EventLine parse_event_line(std::string_view line)
 {
@@ -150,7 +32,7 @@ EventLine parse_event_line(std::string_view line)
   if (close == std::string_view::npos) {
     return parsed;
   }
-  parsed.secs = parse_decimal(util::trim_white_space(rest.substr(0, close)));
+  parsed.secs = util::parse_f64(util::trim_white_space(rest.substr(0, close)));
 
   const std::string_view after_time = rest.substr(close + 1);
   const auto second_close = after_time.find(']');
@@ -166,7 +48,7 @@ EventLine parse_event_line(std::string_view line)
   return parsed;
 }
 
-std::optional<std::string> event_type_candidate(const ShellRunner& run, const std::string& path)
+std::optional<std::string> event_type_candidate(const platform::CommandRunner& run, const std::string& path)
 {
   const auto line = read_last_kept_line(path);
   if (!line) {
@@ -220,7 +102,7 @@ std::vector<Probe> sys_log_probes(const platform::SystemPaths& paths)
 
 namespace {
 
-void add_journal_times(util::JsonValue& doc, const ShellRunner& run)
+void add_journal_times(util::JsonValue& doc, const platform::CommandRunner& run)
 {
   if (const auto last = last_boot_last_entry(run)) {
     doc["ts_last_info_raw"] = *last;
@@ -243,7 +125,7 @@ void add_journal_times(util::JsonValue& doc, const ShellRunner& run)
 
 // Returns the "pstore_logs" object: one member per regular file (links
 // followed) of the entry's crash-record directory.
-util::JsonValue crash_record_excerpts(const ShellRunner& run, const std::string& dir)
+util::JsonValue crash_record_excerpts(const platform::CommandRunner& run, const std::string& dir)
 {
   util::JsonValue records = util::JsonValue::object();
   const std::string pstore_dir = util::join_path(dir, "pstore");
@@ -271,7 +153,7 @@ struct ModuleLogs
 
 // Returns the "vellkor_logs" object and the event type of the last event log
 // in listing order.
-ModuleLogs module_log_excerpts(const ShellRunner& run, const std::string& dir)
+ModuleLogs module_log_excerpts(const platform::CommandRunner& run, const std::string& dir)
 {
   ModuleLogs logs;
   const auto entries = util::list_dir(dir);
@@ -301,7 +183,7 @@ ModuleLogs module_log_excerpts(const ShellRunner& run, const std::string& dir)
 } // namespace
 
 void add_event_section(util::JsonValue& doc, const std::string& dir, const platform::SystemPaths& paths,
-                       const ShellRunner& run)
+                       const platform::CommandRunner& run)
 {
   add_journal_times(doc, run);
   doc["sys_logs"] = probe_block(run, sys_log_probes(paths));

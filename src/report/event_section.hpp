@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "platform/system_paths.hpp"
+#include "report/excerpt.hpp"
 #include "report/probe_table.hpp"
-#include "report/probes.hpp"
+#include "platform/command_runner.hpp"
 #include "util/json.hpp"
 
 namespace report {
-
-// Returns `text` as a decimal floating-point number: an optional sign, digits
-// with an optional "." and fraction (digits on at least one side of it), an
-// optional exponent, or one of the words inf, infinity and nan in any case.
-// The whole text must be used. Values beyond the range of a double become
-// infinite or zero. Nothing for any other text.
-std::optional<double> parse_decimal(std::string_view text);
 
 // What the last line of a companion-module event log says: the number of
 // seconds in its first bracket pair and the type word after its second "]"
@@ -38,14 +32,14 @@ EventLine parse_event_line(std::string_view line);
 // the previous boot's duration (last_boot_duration, run anew). Nothing when
 // the file cannot be read, has no such line, the line is malformed, or the
 // time does not match.
-std::optional<std::string> event_type_candidate(const ShellRunner& run, const std::string& path);
+std::optional<std::string> event_type_candidate(const platform::CommandRunner& run, const std::string& path);
 
 // Head and tail counts of a companion-module log, chosen by its name, and
 // whether the log is scanned for an event type.
 struct ModuleLogExcerpt
 {
   std::uint64_t head = 0;
-  std::uint64_t tail = 500;
+  std::uint64_t tail = k_excerpt_tail;
   bool event_log = false;
 };
 
@@ -63,6 +57,6 @@ std::vector<Probe> sys_log_probes(const platform::SystemPaths& paths);
 // entry `dir`) and "event_type". Never fails and prints nothing; what cannot
 // be read leaves its member out or null.
 void add_event_section(util::JsonValue& doc, const std::string& dir, const platform::SystemPaths& paths,
-                       const ShellRunner& run);
+                       const platform::CommandRunner& run);
 
 } // namespace report

@@ -2,12 +2,10 @@
 
 #include <unistd.h>
 
-#include <cmath>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fake_shell.hpp"
+#include "fake_commands.hpp"
 #include "scoped_temp_dir.hpp"
 #include "util/fs.hpp"
 
@@ -21,35 +19,6 @@ std::string boot_list_with_duration(std::int64_t secs)
 {
   return fmt::format(R"([{{"index":-1,"first_entry":1700000000000000,"last_entry":{}}}])",
                      (1700000000 + secs) * 1000000);
-}
-
-TEST(ParseDecimal, AcceptsTheDecimalFormsOnly)
-{
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case
-  {
-    const char* text;
-    std::optional<double> expected;
-  };
-  const Case cases[] = {
-    {"100.5", 100.5}, {"1.", 1.0},       {".5", 0.5},          {"+2", 2.0},          {"-2.5", -2.5},
-    {"1e3", 1000.0},  {"1E+3", 1000.0},  {"25e-1", 2.5},       {"inf", inf},         {"-INF", -inf},
-    {"Infinity", inf}, {"1e400", inf},   {"-1e400", -inf},     {"1e-400", 0.0},      {"0e99999999999", 0.0},
-    {".", std::nullopt},      {"", std::nullopt},        {"1e", std::nullopt},   {"e5", std::nullopt},
-    {"1e+", std::nullopt},    {" 1", std::nullopt},      {"1 ", std::nullopt},   {"1.5.2", std::nullopt},
-    {"0x10", std::nullopt},   {"nan(1)", std::nullopt},  {"infinit", std::nullopt}, {"++1", std::nullopt},
-    {"1,5", std::nullopt},    {"+", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_decimal(c.text), c.expected);
-  }
-  for (const char* text : {"nan", "NaN", "-nAn"}) {
-    SCOPED_TRACE(text);
-    const auto value = parse_decimal(text);
-    ASSERT_TRUE(value.has_value());
-    EXPECT_TRUE(std::isnan(*value));
-  }
 }
 
 TEST(ParseEventLine, SplitsTimeAndTypeWord)
@@ -92,12 +61,12 @@ TEST(EventTypeCandidate, TimeMustMatchThePreviousBoot)
   const Case cases[] = {{400, "oom"}, {401, std::nullopt}, {-199, "oom"}, {-200, std::nullopt}, {100, "oom"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.duration);
-    FakeShell shell;
+    FakeCommands shell;
     shell.answers[k_list_previous] = boot_list_with_duration(c.duration);
     EXPECT_EQ(event_type_candidate(shell.runner(), oom), c.expected);
   }
 
-  FakeShell no_previous_boot;
+  FakeCommands no_previous_boot;
   EXPECT_EQ(event_type_candidate(no_previous_boot.runner(), oom), std::nullopt);
 }
 
@@ -124,12 +93,12 @@ TEST(EventTypeCandidate, LinesThatGiveNothing)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeShell shell;
+    FakeCommands shell;
     shell.answers[k_list_previous] = boot_list_with_duration(5);
     EXPECT_EQ(event_type_candidate(shell.runner(), dir.write("vellkor_event.log", c.content)), std::nullopt);
     EXPECT_EQ(!shell.calls.empty(), c.asks_journal);
   }
-  FakeShell shell;
+  FakeCommands shell;
   EXPECT_EQ(event_type_candidate(shell.runner(), dir / "missing.log"), std::nullopt);
 }
 
@@ -191,7 +160,7 @@ protected:
   ScopedTempDir m_root;
   platform::SystemPaths m_paths;
   std::string m_entry;
-  FakeShell m_shell;
+  FakeCommands m_shell;
 };
 
 TEST_F(EventSection, JournalTimesAndSystemLogs)

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "report/command_output.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -274,7 +275,7 @@ std::string head_tail_command(const std::string& path, std::uint64_t head, std::
   return fmt::format("head -n {} {} ; tail -n {} {}", head, quoted, tail_len, quoted);
 }
 
-std::optional<std::string> read_log_excerpt(const ShellRunner& run, const std::string& path,
+std::optional<std::string> read_log_excerpt(const platform::CommandRunner& run, const std::string& path,
                                             std::uint64_t head, std::uint64_t tail)
 {
   std::uint64_t count = 0;

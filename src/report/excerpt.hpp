@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/probes.hpp"
+#include "platform/command_runner.hpp"
 
 namespace report {
 
@@ -23,6 +23,11 @@ ReadChunk fd_reader(int fd);
 
 // Files of more lines than this are excerpted by `head` and `tail`.
 inline constexpr std::uint64_t k_excerpt_line_limit = 5000;
+
+// The tail length of a plain excerpt (system files, battery capacities,
+// crash records, module logs other than "info" and "oops" ones): the last
+// 500 lines.
+inline constexpr std::uint64_t k_excerpt_tail = 500;
 
 // How streams are split into items (all three scanners below):
 // - an item ends at "\n", which is dropped together with a "\r" right before
@@ -66,7 +71,7 @@ std::string head_tail_command(const std::string& path, std::uint64_t head, std::
 // `head` and `tail` through `run` instead (empty lines kept, output trimmed).
 // Nothing when the file cannot be opened or read, or the shell form cannot
 // run.
-std::optional<std::string> read_log_excerpt(const ShellRunner& run, const std::string& path,
+std::optional<std::string> read_log_excerpt(const platform::CommandRunner& run, const std::string& path,
                                             std::uint64_t head, std::uint64_t tail);
 
 // Returns the last line of the file at `path` as last_kept_line reads it;

@@ -223,7 +223,7 @@ class ReadLogExcerpt : public ::testing::Test
 {
 protected:
   ScopedTempDir m_dir;
-  ShellRunner m_bash = bash_runner();
+  platform::CommandRunner m_bash = platform::bash_command_runner();
 };
 
 TEST_F(ReadLogExcerpt, LineCountsChooseHeadAndTail)

@@ -1,17 +1,11 @@
 #include "report/probe_table.hpp"
 
+#include "report/command_output.hpp"
 #include "report/excerpt.hpp"
 
 namespace report {
 
-namespace {
-
-// Plain excerpts of system files keep their last 500 lines.
-constexpr std::uint64_t k_excerpt_tail = 500;
-
-} // namespace
-
-std::vector<std::optional<std::string>> run_probes(const ShellRunner& run, const std::vector<Probe>& table)
+std::vector<std::optional<std::string>> run_probes(const platform::CommandRunner& run, const std::vector<Probe>& table)
 {
   std::vector<std::optional<std::string>> results;
   results.reserve(table.size());
@@ -41,7 +35,7 @@ void set_probe_members(util::JsonValue& block, const std::vector<Probe>& table,
   }
 }
 
-util::JsonValue probe_block(const ShellRunner& run, const std::vector<Probe>& table)
+util::JsonValue probe_block(const platform::CommandRunner& run, const std::vector<Probe>& table)
 {
   util::JsonValue block = util::JsonValue::object();
   set_probe_members(block, table, run_probes(run, table));

@@ -1,7 +1,9 @@
 #include "report/report.hpp"
 
+#include "report/command_output.hpp"
 #include "report/event_section.hpp"
 #include "report/excerpt.hpp"
+#include "report/journal_times.hpp"
 #include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -10,8 +12,6 @@
 namespace report {
 
 namespace {
-
-constexpr std::uint64_t k_excerpt_tail = 500;
 
 constexpr std::string_view k_event_kind = "event";
 
@@ -119,7 +119,7 @@ std::vector<Probe> lumora_25_package_probes()
   };
 }
 
-std::string battery_capacities(const ShellRunner& run, const platform::SystemPaths& paths)
+std::string battery_capacities(const platform::CommandRunner& run, const platform::SystemPaths& paths)
 {
   std::string joined;
   bool first = true;
@@ -151,7 +151,7 @@ bool is_release_25(const std::optional<std::string>& major_version)
   return major_version && util::parse_i32(*major_version) == 25;
 }
 
-util::JsonValue package_block(const ShellRunner& run)
+util::JsonValue package_block(const platform::CommandRunner& run)
 {
   const auto table = package_probes();
   auto results = run_probes(run, table);
@@ -174,20 +174,8 @@ util::JsonValue package_block(const ShellRunner& run)
   return block;
 }
 
-std::optional<std::int64_t> current_boot_first_entry(const ShellRunner& run)
-{
-  if (auto secs = journal_boot_field(run, "journalctl --list-boots -n 1 -o json", 0, "first_entry")) {
-    return secs;
-  }
-  const auto line = run_shell_trimmed(run, "journalctl --quiet -b 0 -o short-unix | head -n 1");
-  if (!line) {
-    return std::nullopt;
-  }
-  return leading_number(*line);
-}
-
 util::JsonValue gather_report(std::string_view kind, const std::string& dir, const platform::SystemPaths& paths,
-                              const ShellRunner& run)
+                              const platform::CommandRunner& run)
 {
   util::JsonValue doc = util::JsonValue::object();
   doc["type"] = std::string(kind);
@@ -224,7 +212,7 @@ util::JsonValue gather_report(std::string_view kind, const std::string& dir, con
 
 util::JsonValue gather_report(std::string_view kind, const std::string& dir, const platform::SystemPaths& paths)
 {
-  return gather_report(kind, dir, paths, bash_runner());
+  return gather_report(kind, dir, paths, platform::bash_command_runner());
 }
 
 } // namespace report

@@ -8,7 +8,7 @@
 
 #include "platform/system_paths.hpp"
 #include "report/probe_table.hpp"
-#include "report/probes.hpp"
+#include "platform/command_runner.hpp"
 #include "util/json.hpp"
 
 namespace report {
@@ -22,7 +22,7 @@ util::JsonValue gather_report(std::string_view kind, const std::string& dir,
 // As above, with every command line run through `run` (tests hand in a fake
 // that answers from a table).
 util::JsonValue gather_report(std::string_view kind, const std::string& dir,
-                              const platform::SystemPaths& paths, const ShellRunner& run);
+                              const platform::SystemPaths& paths, const platform::CommandRunner& run);
 
 // The probe tables of the report's blocks, each in the order its probes run.
 // The "machine" block runs its first table, then the battery scan, then its
@@ -38,7 +38,7 @@ std::vector<Probe> lumora_25_package_probes();
 // Returns the capacities of the batteries (power supplies named "BAT..." or
 // "Bat...") in listing order, joined with ";"; a battery whose capacity file
 // cannot be opened adds nothing. The empty text when there is none.
-std::string battery_capacities(const ShellRunner& run, const platform::SystemPaths& paths);
+std::string battery_capacities(const platform::CommandRunner& run, const platform::SystemPaths& paths);
 
 // Returns whether the MajorVersion probe's text selects the package names of
 // release 25: a signed 32-bit decimal integer (sign and leading zeros
@@ -47,10 +47,6 @@ bool is_release_25(const std::optional<std::string>& major_version);
 
 // Returns the "pkg" block: the package versions, with three packages
 // replaced by their release-25 names when /etc/os-version says so.
-util::JsonValue package_block(const ShellRunner& run);
-
-// Returns the time of the current boot's first journal entry, from the JSON
-// boot list or else the first short-unix line; nothing when unknown.
-std::optional<std::int64_t> current_boot_first_entry(const ShellRunner& run);
+util::JsonValue package_block(const platform::CommandRunner& run);
 
 } // namespace report

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_shell.hpp"
+#include "fake_commands.hpp"
 #include "scoped_temp_dir.hpp"
 #include "util/fs.hpp"
 #include "util/time.hpp"
@@ -38,7 +38,7 @@ protected:
 
   ScopedTempDir m_root;
   platform::SystemPaths m_paths;
-  FakeShell m_shell;
+  FakeCommands m_shell;
 };
 
 TEST_F(GatherReport, RunsEveryProbeInOrder)
@@ -210,7 +210,7 @@ TEST_F(GatherReport, PackageNamesOfRelease25)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeShell shell;
+    FakeCommands shell;
     shell.answers[dpkg("kwin-x11")] = "5.27.5-1\n";
     shell.answers[dpkg("kwin-wayland")] = "5.27.5-2\n";
     shell.answers[dpkg("xserver-xorg")] = "1:7.7+23\n";

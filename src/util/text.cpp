@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -258,6 +259,101 @@ std::optional<T> parse_integer(std::string_view text)
   return static_cast<T>(magnitude);
 }
 
+bool is_ascii_digit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_word)
+{
+  if (text.size() != lower_word.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (c != lower_word[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Returns the run of ASCII digits of `text` at `pos` and moves `pos` past it.
+std::string_view take_digits(std::string_view text, std::size_t& pos)
+{
+  const std::size_t start = pos;
+  while (pos < text.size() && is_ascii_digit(text[pos])) {
+    ++pos;
+  }
+  return text.substr(start, pos - start);
+}
+
+// The digits of an unsigned number text that fits the decimal grammar,
+// split up.
+struct DecimalParts
+{
+  std::string_view int_digits;
+  std::string_view frac_digits;
+  std::int64_t exponent = 0; // saturated far beyond the range of a double
+};
+
+// Splits `body`, a number text without its sign, when the whole of it fits
+// the decimal grammar of parse_f64; nothing otherwise.
+std::optional<DecimalParts> split_decimal(std::string_view body)
+{
+  DecimalParts parts;
+  std::size_t pos = 0;
+  parts.int_digits = take_digits(body, pos);
+  if (pos < body.size() && body[pos] == '.') {
+    ++pos;
+    parts.frac_digits = take_digits(body, pos);
+  }
+  if (parts.int_digits.empty() && parts.frac_digits.empty()) {
+    return std::nullopt;
+  }
+  if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
+    ++pos;
+    bool exp_negative = false;
+    if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) {
+      exp_negative = body[pos] == '-';
+      ++pos;
+    }
+    const std::string_view exp_digits = take_digits(body, pos);
+    if (exp_digits.empty()) {
+      return std::nullopt;
+    }
+    std::int64_t exponent = 0;
+    for (const char c : exp_digits) {
+      exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    }
+    parts.exponent = exp_negative ? -exponent : exponent;
+  }
+  if (pos != body.size()) {
+    return std::nullopt;
+  }
+  return parts;
+}
+
+// Whether a number whose conversion reported "out of range" was too large
+// (rather than too small): the position of its first significant digit,
+// counted in powers of ten, is at least zero. A number without one is zero.
+bool overflows(const DecimalParts& parts)
+{
+  std::int64_t position = static_cast<std::int64_t>(parts.int_digits.size()) - 1;
+  for (const std::string_view digits : {parts.int_digits, parts.frac_digits}) {
+    for (const char c : digits) {
+      if (c != '0') {
+        return position + parts.exponent >= 0;
+      }
+      --position;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 bool is_valid_utf8(std::string_view bytes)
@@ -442,6 +538,38 @@ std::optional<std::uint64_t> parse_u64(std::string_view text)
 std::optional<std::uint32_t> parse_u32(std::string_view text)
 {
   return parse_integer<std::uint32_t>(text);
+}
+
+std::optional<double> parse_f64(std::string_view text)
+{
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  const double sign = negative ? -1.0 : 1.0;
+  if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
+    return sign * std::numeric_limits<double>::infinity();
+  }
+  if (equals_ignoring_ascii_case(body, "nan")) {
+    return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+  }
+
+  // Check the grammar first: std::from_chars alone would also take
+  // "nan(...)", hexadecimal forms and a prefix of the text.
+  const auto parts = split_decimal(body);
+  if (!parts) {
+    return std::nullopt;
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = overflows(*parts) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return sign * value;
 }
 
 bool is_grapheme_extend(char32_t cp)

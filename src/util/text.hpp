@@ -69,6 +69,15 @@ std::optional<std::int32_t> parse_i32(std::string_view text);
 std::optional<std::uint64_t> parse_u64(std::string_view text);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
+// Strict decimal floating-point parsing: an optional sign, then digits with
+// an optional "." and fraction (digits on at least one side of it) and an
+// optional exponent ("e" or "E", an optional sign, digits), or one of the
+// words inf, infinity and nan in any ASCII case. The whole text must be used
+// (no white space). Values beyond the range of a double become infinite, or
+// zero when too small. Nothing for any other text, such as hexadecimal forms
+// or "nan(...)".
+std::optional<double> parse_f64(std::string_view text);
+
 // Unicode property predicates backed by tables generated from ICU at build
 // time (see tools/gen_unicode_tables.cpp), so that ICU is not loaded at run
 // time. Returns whether `cp` has the property Grapheme_Extend.

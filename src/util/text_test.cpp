@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -393,6 +394,39 @@ TEST(ParseInteger, AcceptsOnlyStrictDecimal)
     EXPECT_EQ(util::parse_i32(c.input), c.i32);
     EXPECT_EQ(util::parse_u64(c.input), c.u64);
     EXPECT_EQ(util::parse_u32(c.input), c.u32);
+  }
+}
+
+TEST(ParseF64, AcceptsTheDecimalFormsOnly)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    const char* text;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+    {"100.5", 100.5}, {"1.", 1.0},       {".5", 0.5},          {"+2", 2.0},          {"-2.5", -2.5},
+    {"1e3", 1000.0},  {"1E+3", 1000.0},  {"25e-1", 2.5},       {"inf", inf},         {"-INF", -inf},
+    {"Infinity", inf}, {"1e400", inf},   {"-1e400", -inf},     {"1e-400", 0.0},      {"0e99999999999", 0.0},
+    {".", std::nullopt},      {"", std::nullopt},        {"1e", std::nullopt},   {"e5", std::nullopt},
+    {"1e+", std::nullopt},    {" 1", std::nullopt},      {"1 ", std::nullopt},   {"1.5.2", std::nullopt},
+    {"0x10", std::nullopt},   {"nan(1)", std::nullopt},  {"infinit", std::nullopt}, {"++1", std::nullopt},
+    {"1,5", std::nullopt},    {"+", std::nullopt},
+    // Out of range: the first significant digit decides between infinite
+    // and zero, however far the exponent goes.
+    {"1000e306", inf}, {"0.0001e-320", 0.0}, {"-0.001e312", -inf}, {"1e99999999999999999999", inf},
+    {"0.000e400", 0.0}, {"1.5e+2", 150.0}, {"-.5", -0.5}, {"1e0x", std::nullopt}, {"1e+-2", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(util::parse_f64(c.text), c.expected);
+  }
+  for (const char* text : {"nan", "NaN", "-nAn"}) {
+    SCOPED_TRACE(text);
+    const auto value = util::parse_f64(text);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_TRUE(std::isnan(*value));
   }
 }
 

@@ -1,9 +1,9 @@
-#include "report/probes.hpp"
+#include "report/journal_times.hpp"
 
 #include <limits>
 
+#include "report/command_output.hpp"
 #include "util/json.hpp"
-#include "util/process.hpp"
 #include "util/text.hpp"
 
 namespace report {
@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::int64_t k_micros_per_sec = 1000000;
 
-constexpr const char* k_boot_list_previous = "journalctl --list-boots -n 2 -o json";
+constexpr std::string_view k_boot_list_previous = "journalctl --list-boots -n 2 -o json";
 
-// The JSON value of `member` when it is an integer within the signed 64-bit
-// range. The library keeps integers above that range as unsigned.
+// `value` when it is an integer within the signed 64-bit range. The library
+// keeps integers above that range as unsigned.
 std::optional<std::int64_t> json_i64(const util::JsonValue& value)
 {
   if (value.is_number_unsigned()) {
@@ -31,33 +31,30 @@ std::optional<std::int64_t> json_i64(const util::JsonValue& value)
   return std::nullopt;
 }
 
-} // namespace
-
-ShellRunner bash_runner()
+// leading_number of the trimmed output of `command_line`; nothing when it
+// cannot be run.
+std::optional<std::int64_t> read_leading_number(const platform::CommandRunner& run, std::string_view command_line)
 {
-  return [](const std::string& command_line) -> std::optional<std::string> {
-    auto out = util::run_bash_stdout(command_line);
-    return out ? std::optional<std::string>(std::move(*out)) : std::nullopt;
-  };
-}
-
-std::string trim_probe_output(std::string_view output)
-{
-  if (const auto nul = output.find('\0'); nul != std::string_view::npos) {
-    output = output.substr(0, nul);
-  }
-  const std::string text = util::decode_lenient(output);
-  return std::string(util::trim_white_space(text));
-}
-
-std::optional<std::string> run_shell_trimmed(const ShellRunner& run, const std::string& command_line)
-{
-  auto output = run(command_line);
-  if (!output) {
+  const auto line = run_shell_trimmed(run, command_line);
+  if (!line) {
     return std::nullopt;
   }
-  return trim_probe_output(*output);
+  return leading_number(*line);
 }
+
+// The "first_entry" of boot `index` in the boot list that `list_command`
+// prints, else the leading number of the short-unix line that
+// `first_line_command` prints.
+std::optional<std::int64_t> boot_first_entry(const platform::CommandRunner& run, std::string_view list_command,
+                                             std::int64_t index, std::string_view first_line_command)
+{
+  if (auto secs = journal_boot_field(run, list_command, index, "first_entry")) {
+    return secs;
+  }
+  return read_leading_number(run, first_line_command);
+}
+
+} // namespace
 
 std::optional<std::int64_t> parse_monotonic_secs(std::string_view output)
 {
@@ -74,7 +71,7 @@ std::optional<std::int64_t> parse_monotonic_secs(std::string_view output)
   return util::parse_i64(util::trim_white_space(std::string_view(text).substr(1, dot - 1)));
 }
 
-std::optional<std::int64_t> read_monotonic_secs(const ShellRunner& run, const std::string& command_line)
+std::optional<std::int64_t> read_monotonic_secs(const platform::CommandRunner& run, std::string_view command_line)
 {
   auto output = run(command_line);
   if (!output) {
@@ -112,7 +109,7 @@ std::optional<std::int64_t> parse_boot_field(std::string_view output, std::int64
   return std::nullopt;
 }
 
-std::optional<std::int64_t> journal_boot_field(const ShellRunner& run, const std::string& command_line,
+std::optional<std::int64_t> journal_boot_field(const platform::CommandRunner& run, std::string_view command_line,
                                                std::int64_t index, std::string_view name)
 {
   auto output = run(command_line);
@@ -127,19 +124,12 @@ std::optional<std::int64_t> leading_number(std::string_view text)
   return util::parse_i64(text.substr(0, text.find('.')));
 }
 
-std::optional<std::int64_t> last_boot_first_entry(const ShellRunner& run)
+std::optional<std::int64_t> last_boot_first_entry(const platform::CommandRunner& run)
 {
-  if (auto secs = journal_boot_field(run, k_boot_list_previous, -1, "first_entry")) {
-    return secs;
-  }
-  const auto line = run_shell_trimmed(run, "journalctl --quiet -b -1 -o short-unix | head -n 1");
-  if (!line) {
-    return std::nullopt;
-  }
-  return leading_number(*line);
+  return boot_first_entry(run, k_boot_list_previous, -1, "journalctl --quiet -b -1 -o short-unix | head -n 1");
 }
 
-std::optional<std::int64_t> last_boot_last_entry(const ShellRunner& run)
+std::optional<std::int64_t> last_boot_last_entry(const platform::CommandRunner& run)
 {
   if (auto secs = journal_boot_field(run, k_boot_list_previous, -1, "last_entry")) {
     return secs;
@@ -150,14 +140,10 @@ std::optional<std::int64_t> last_boot_last_entry(const ShellRunner& run)
   }
   // Only an empty answer (or none) falls back to the two-entry query; a
   // non-numeric one is final.
-  const auto two = run_shell_trimmed(run, "journalctl --quiet -b -1 -n 2 -o short-unix");
-  if (!two) {
-    return std::nullopt;
-  }
-  return leading_number(*two);
+  return read_leading_number(run, "journalctl --quiet -b -1 -n 2 -o short-unix");
 }
 
-std::optional<std::int64_t> last_boot_duration(const ShellRunner& run)
+std::optional<std::int64_t> last_boot_duration(const platform::CommandRunner& run)
 {
   const auto first = last_boot_first_entry(run);
   if (!first) {
@@ -174,6 +160,12 @@ std::optional<std::int64_t> last_boot_duration(const ShellRunner& run)
     return std::nullopt;
   }
   return duration;
+}
+
+std::optional<std::int64_t> current_boot_first_entry(const platform::CommandRunner& run)
+{
+  return boot_first_entry(run, "journalctl --list-boots -n 1 -o json", 0,
+                          "journalctl --quiet -b 0 -o short-unix | head -n 1");
 }
 
 } // namespace report

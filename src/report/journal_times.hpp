@@ -1,30 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
+#include "platform/command_runner.hpp"
+
 namespace report {
-
-// Runs one command line through `bash -c` and returns its raw standard
-// output; nothing when the command could not be run or its output or exit
-// could not be collected. Exit status and standard error are ignored.
-using ShellRunner = std::function<std::optional<std::string>(const std::string& command_line)>;
-
-// The runner the daemon uses: util::run_bash_captured, one child at a time,
-// waited for.
-ShellRunner bash_runner();
-
-// Returns `output` cut before its first NUL byte, decoded leniently as UTF-8
-// and without White_Space at both ends (possibly the empty text).
-std::string trim_probe_output(std::string_view output);
-
-// Returns the trimmed standard output of `command_line` (trim_probe_output);
-// nothing when it cannot be run. A command that fails still gives what it
-// wrote, often the empty text.
-std::optional<std::string> run_shell_trimmed(const ShellRunner& run, const std::string& command_line);
 
 // Returns the whole seconds of a short-monotonic journal line at the start
 // of `output`: the text between its first character (the opening bracket)
@@ -35,7 +17,7 @@ std::optional<std::int64_t> parse_monotonic_secs(std::string_view output);
 
 // parse_monotonic_secs of the output of `command_line`; nothing when it
 // cannot be run.
-std::optional<std::int64_t> read_monotonic_secs(const ShellRunner& run, const std::string& command_line);
+std::optional<std::int64_t> read_monotonic_secs(const platform::CommandRunner& run, std::string_view command_line);
 
 // Returns the member `name` of the first object of the JSON boot list
 // `output` whose "index" is the integer `index`, divided by 1000000
@@ -47,7 +29,7 @@ std::optional<std::int64_t> parse_boot_field(std::string_view output, std::int64
 
 // parse_boot_field of the output of `command_line`; nothing when it cannot
 // be run.
-std::optional<std::int64_t> journal_boot_field(const ShellRunner& run, const std::string& command_line,
+std::optional<std::int64_t> journal_boot_field(const platform::CommandRunner& run, std::string_view command_line,
                                                std::int64_t index, std::string_view name);
 
 // Returns the text before the first "." of `text` (all of it without a ".")
@@ -59,12 +41,16 @@ std::optional<std::int64_t> leading_number(std::string_view text);
 // since the Unix epoch, from the JSON boot list or else from short-unix
 // journal lines; nothing when the journal does not tell. Every call runs
 // its commands anew.
-std::optional<std::int64_t> last_boot_first_entry(const ShellRunner& run);
-std::optional<std::int64_t> last_boot_last_entry(const ShellRunner& run);
+std::optional<std::int64_t> last_boot_first_entry(const platform::CommandRunner& run);
+std::optional<std::int64_t> last_boot_last_entry(const platform::CommandRunner& run);
 
 // Returns the previous boot's last minus first entry time (negative when the
 // last is the smaller); nothing when either is unknown. The last entry is
 // not asked for when the first is unknown.
-std::optional<std::int64_t> last_boot_duration(const ShellRunner& run);
+std::optional<std::int64_t> last_boot_duration(const platform::CommandRunner& run);
+
+// Returns the time of the current boot's first journal entry, from the JSON
+// boot list or else the first short-unix line; nothing when unknown.
+std::optional<std::int64_t> current_boot_first_entry(const platform::CommandRunner& run);
 
 } // namespace report

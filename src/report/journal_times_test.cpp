@@ -1,8 +1,8 @@
-#include "report/probes.hpp"
+#include "report/journal_times.hpp"
 
 #include <gtest/gtest.h>
 
-#include "fake_shell.hpp"
+#include "fake_commands.hpp"
 
 namespace report {
 namespace {
@@ -11,32 +11,6 @@ const std::string k_list_previous = "journalctl --list-boots -n 2 -o json";
 const std::string k_first_unix = "journalctl --quiet -b -1 -o short-unix | head -n 1";
 const std::string k_last_unix_one = "journalctl --quiet -b -1 -n 1 -o short-unix";
 const std::string k_last_unix_two = "journalctl --quiet -b -1 -n 2 -o short-unix";
-
-TEST(TrimProbeOutput, CutsAtNulDecodesAndTrims)
-{
-  struct Case
-  {
-    const char* name;
-    std::string output;
-    std::string expected;
-  };
-  const Case cases[] = {
-    {"cut at the first NUL", std::string("a\0b", 3), "a"},
-    {"only white space", " \n\t\r\n", ""},
-    {"inner white space stays", "  8 GB\n 16 GB\n", "8 GB\n 16 GB"},
-    {"unicode white space is trimmed", "\u3000x\u00a0\n", "x"},
-    {"invalid utf-8 is replaced", "v\xFF\n", "v\uFFFD"},
-    {"NUL before invalid bytes", std::string("ok\0\xFF", 4), "ok"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(trim_probe_output(c.output), c.expected);
-  }
-  FakeShell shell;
-  shell.answers["broken"] = std::nullopt;
-  EXPECT_EQ(run_shell_trimmed(shell.runner(), "broken"), std::nullopt);
-  EXPECT_EQ(run_shell_trimmed(shell.runner(), "prints nothing"), "");
-}
 
 TEST(ParseMonotonicSecs, ReadsTheSecondsOfTheFirstLine)
 {
@@ -136,7 +110,7 @@ TEST(LeadingNumber, TakesTheTextBeforeTheFirstDot)
 
 TEST(LastBootEntries, PreferTheBootListThenShortUnixLines)
 {
-  FakeShell shell;
+  FakeCommands shell;
   shell.answers[k_list_previous] =
     R"([{"index":-1,"first_entry":1000000000,"last_entry":1000500000},{"index":0,"first_entry":2000000000}])";
   EXPECT_EQ(last_boot_first_entry(shell.runner()), 1000);
@@ -164,7 +138,7 @@ TEST(LastBootEntries, LastEntryFallbacks)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeShell shell;
+    FakeCommands shell;
     shell.answers[k_list_previous] = "not json";
     shell.answers[k_last_unix_one] = c.one;
     shell.answers[k_last_unix_two] = c.two;
@@ -175,7 +149,7 @@ TEST(LastBootEntries, LastEntryFallbacks)
 
 TEST(LastBootEntries, DurationAsksNoLastEntryWithoutAFirst)
 {
-  FakeShell shell;
+  FakeCommands shell;
   shell.answers[k_list_previous] = std::nullopt;
   shell.answers[k_first_unix] = "";
   EXPECT_EQ(last_boot_duration(shell.runner()), std::nullopt);
