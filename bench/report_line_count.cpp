@@ -1,5 +1,6 @@
 // Counting the lines of a large log, the first pass of every excerpt,
-// against `wc -l` on the same file in the same run.
+// against `wc -l` on the same file in the same run. The budget: counting
+// takes no longer than `wc -l` does.
 //
 // The file (1 GiB of 100-byte lines) is made once in $TMPDIR (else /tmp) as
 // vkt-bench-lines.txt, or taken from $VKT_BENCH_LINES_FILE, and read once

@@ -20,9 +20,13 @@
 #                     lines the run handed to bash (counted in a first run)
 #   replayed          the same N command lines run one by one by a plain
 #                     bash loop, so the children's own cost, pipelines included
-# The ratio to the bare bash starts is the one asked for; the ratio to the
-# replay is the overhead beyond the children themselves.
+# The ratio to the bare bash starts is the one with a budget (BUDGET_RATIO);
+# the ratio to the replay is the overhead beyond the children themselves.
 set -euo pipefail
+
+# The budget: a whole report run costs at most this many times the bare bash
+# starts of its command lines.
+BUDGET_RATIO=1.10
 
 BIN=$(readlink -f "$1")
 ROUNDS=${2:-20}
@@ -101,10 +105,11 @@ median()
 run_ns=$(median "${runs[@]}")
 true_ns=$(median "${trues[@]}")
 replay_ns=$(median "${replays[@]}")
-awk -v n="$n" -v rounds="$ROUNDS" -v run="$run_ns" -v tr="$true_ns" -v rp="$replay_ns" 'BEGIN {
+awk -v n="$n" -v rounds="$ROUNDS" -v run="$run_ns" -v tr="$true_ns" -v rp="$replay_ns" -v budget="$BUDGET_RATIO" 'BEGIN {
   printf "report run: %.1f ms for %d command lines (median of %d rounds)\n", run / 1e6, n, rounds
   printf "bare bash starts: %.1f ms for %d runs of bash -c true\n", tr / 1e6, n
   printf "same command lines replayed one by one: %.1f ms\n", rp / 1e6
-  printf "the report run takes %.2f times as long as the bare bash starts\n", run / tr
+  ratio = run / tr
+  printf "the report run takes %.2f times as long as the bare bash starts (budget %.2f times), %s\n", ratio, budget, (ratio <= budget) ? "within budget" : "OVER BUDGET"
   printf "and %.2f times as long as the replayed command lines\n", run / rp
 }'
