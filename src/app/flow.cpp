@@ -7,6 +7,7 @@
 #include "boot/module.hpp"
 #include "boot/reporters.hpp"
 #include "monitor/monitor.hpp"
+#include "pstore/clear.hpp"
 #include "pstore/pstore.hpp"
 #include "report/report.hpp"
 #include "util/fatal.hpp"

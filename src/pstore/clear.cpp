@@ -1,4 +1,4 @@
-#include "pstore/pstore.hpp"
+#include "pstore/clear.hpp"
 
 #include "util/output.hpp"
 

@@ -4,10 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pstore/record.hpp"
-#include "util/fs.hpp"
 #include "util/io_error.hpp"
 
 namespace pstore {
@@ -29,16 +27,5 @@ std::optional<Backend> parse_backend(std::string_view name);
 // failure. Other errors are those of the back end's collection.
 std::expected<void, CollectError> collect_pstore(const std::string& entry, const std::string& source,
                                                  std::string_view backend);
-
-// Removes every entry of `listing` (taken of `pstore_dir`) that is not a
-// directory, following links for that test; a link is removed itself. The
-// first failed removal ends the walk and is the error; later entries stay.
-std::expected<void, util::IoError> clean_pstore_dir(const std::string& pstore_dir,
-                                                    const std::vector<util::DirEntry>& listing);
-
-// Removes every record of `pstore_dir` (subdirectories stay) and prints
-// "cleaned pstore" when that succeeded. A directory that cannot be listed,
-// or a removal that fails, prints nothing.
-void clear_pstore(const std::string& pstore_dir);
 
 } // namespace pstore

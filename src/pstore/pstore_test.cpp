@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "capture_stdout.hpp"
+#include "pstore/clear.hpp"
 #include "pstore/efi.hpp"
 #include "pstore/ramoops.hpp"
 #include "pstore/record.hpp"
