@@ -1,11 +1,11 @@
 #include "util/json.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
+#include "util/decimal.hpp"
 #include "util/text.hpp"
 
 namespace util {
@@ -25,71 +25,20 @@ void append_integer(std::string& out, Integer value)
   out.append(buffer, result.ptr);
 }
 
-// Appends the shortest decimal that reads back to `value`. std::to_chars in
-// scientific form gives the shortest digits and their exponent; the layout
-// (plain or exponent form, ".0" on whole numbers) is then done here, because
-// to_chars would pick whichever form is shorter.
+// Appends the shortest decimal that reads back to `value`, in plain or
+// exponent notation by its exponent alone, so that the form does not depend
+// on which one is shorter.
 void append_double(std::string& out, double value)
 {
-  if (!std::isfinite(value)) {
+  const auto decimal = shortest_decimal(value);
+  if (!decimal) {
     out += "null";
     return;
   }
-  if (value == 0.0) {
-    out += std::signbit(value) ? "-0.0" : "0.0";
-    return;
-  }
-
-  char buffer[32];
-  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::scientific);
-  const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-
-  // scientific is [-]D[.DDD]e(+|-)XX.
-  std::string_view mantissa = scientific.substr(0, scientific.find('e'));
-  const std::string_view exponent_text = scientific.substr(mantissa.size() + 1);
-  int exponent = 0;
-  const char* exponent_begin = exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0);
-  std::from_chars(exponent_begin, exponent_text.data() + exponent_text.size(), exponent);
-
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  char digit_buffer[24];
-  std::size_t digit_count = 0;
-  for (char c : mantissa) {
-    if (c != '.') {
-      digit_buffer[digit_count++] = c;
-    }
-  }
-  const std::string_view digits(digit_buffer, digit_count);
-
-  if (exponent < k_min_plain_exponent || exponent > k_max_plain_exponent) {
-    out += digits.front();
-    if (digits.size() > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    append_integer(out, exponent);
-    return;
-  }
-
-  if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
-    return;
-  }
-  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
-  if (integer_digits >= digits.size()) {
-    out += digits;
-    out.append(integer_digits - digits.size(), '0');
-    out += ".0";
+  if (decimal->exponent < k_min_plain_exponent || decimal->exponent > k_max_plain_exponent) {
+    out += exponent_notation(*decimal);
   } else {
-    out += digits.substr(0, integer_digits);
-    out += '.';
-    out += digits.substr(integer_digits);
+    out += plain_notation(*decimal);
   }
 }
 
