@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "config/monitor_deserialize.hpp"
 #include "config/source_text.hpp"
 #include "util/io_error.hpp"
 #include "util/text.hpp"

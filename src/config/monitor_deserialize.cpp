@@ -1,4 +1,4 @@
-#include "config/deserialize.hpp"
+#include "config/monitor_deserialize.hpp"
 
 #include <algorithm>
 #include <array>
