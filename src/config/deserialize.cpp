@@ -102,7 +102,7 @@ ByteRange syntax_error_range(std::string_view text, const toml::source_region& r
   std::size_t end = start;
   if (end < text.size()) {
     ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    while (end < text.size() && util::is_continuation(text[end])) {
       ++end;
     }
   }
