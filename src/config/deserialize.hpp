@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <optional>
 #include <string_view>
 
 #include <toml++/toml.h>
@@ -11,19 +10,6 @@
 #include "config/convert.hpp"
 
 namespace config {
-
-// The keys of the top-level table that fill a Config.
-enum class ConfigField {
-  log_root_path,
-  reporters,
-  pstore_backend,
-  kernel_module_configs,
-  moniter_config,
-};
-
-// The field that `key` names, compared byte for byte and case-sensitively,
-// or nothing for a key the record does not have (such keys are skipped).
-std::optional<ConfigField> config_field_from_key(std::string_view key);
 
 // Builds a Config from a document's top-level table. Keys are taken in
 // document order and the first value that does not fit ends the build with
