@@ -14,6 +14,7 @@
 #include "app/flow.hpp"
 #include "boot/reporters.hpp"
 #include "cli/args.hpp"
+#include "config/debug_format.hpp"
 #include "config/load.hpp"
 #include "disk/disk_check.hpp"
 #include "monitor/monitor.hpp"

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/source_text.hpp"
+#include "util/text.hpp"
 
 namespace config {
 
@@ -25,11 +26,6 @@ std::string key_path_text(const std::vector<std::string>& keys)
   return out;
 }
 
-bool is_continuation(char c)
-{
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The line under a document line that puts "^" below each character of
 // `range` on it (at least one, so that an empty range still shows where it
 // is). Tabs are copied so that the marks line up with the text.
@@ -38,7 +34,7 @@ std::string marker_line(std::string_view line, std::size_t line_start, ByteRange
   std::string marks;
   bool marked = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (is_continuation(line[i])) {
+    if (util::is_continuation(line[i])) {
       continue;
     }
     const std::size_t at = line_start + i;

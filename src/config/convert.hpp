@@ -1,9 +1,13 @@
 #pragma once
 
 // Building blocks shared by the builders of Config and MonitorConfig: the
-// builder error, the description of a value found in the document, and the
-// conversion of single TOML values to field types.
+// builder error, the description of a value found in the document, the walk
+// over a table's entries, and the conversion of single TOML values to field
+// types.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -54,6 +58,49 @@ BuildError in_element(BuildError error, const toml::node& element);
 // The parser keeps tables sorted by key, but the first failing entry in
 // document order decides which error is reported.
 std::vector<std::pair<const toml::key*, const toml::node*>> entries_in_document_order(const toml::table& table);
+
+// Calls `visit(key, value)` (a std::string_view and a toml::node) for each
+// entry of `table` in document order. The first error `visit` returns ends
+// the walk and comes back in the entry's context (see in_entry).
+template<typename Visit>
+BuildResult<void> visit_entries(const toml::table& table, Visit visit)
+{
+  for (const auto& [key, value] : entries_in_document_order(table)) {
+    if (auto result = visit(std::string_view(key->str()), *value); !result) {
+      return std::unexpected(in_entry(std::move(result.error()), *key, *value));
+    }
+  }
+  return {};
+}
+
+// Calls `set_field(field, value)` for each entry of `table` whose key is the
+// name of a field in `names` (indexed by the field; compared byte for byte
+// and case-sensitively), in document order; entries with other keys are
+// skipped. The first error ends the walk as in visit_entries.
+template<typename Field, std::size_t N, typename SetField>
+BuildResult<void> set_named_fields(const toml::table& table, const std::array<std::string_view, N>& names,
+                                   SetField set_field)
+{
+  return visit_entries(table, [&](std::string_view key, const toml::node& value) -> BuildResult<void> {
+    const auto name = std::find(names.begin(), names.end(), key);
+    if (name == names.end()) {
+      return {};
+    }
+    return set_field(static_cast<Field>(name - names.begin()), value);
+  });
+}
+
+// Moves the converted value of `result` into the field `target`, or passes
+// the conversion's error on.
+template<typename Target, typename T>
+BuildResult<void> assign_result(Target& target, BuildResult<T> result)
+{
+  if (!result) {
+    return std::unexpected(std::move(result.error()));
+  }
+  target = std::move(*result);
+  return {};
+}
 
 // Conversions of one value to a field type. Each refuses other kinds with the
 // invalid-type error naming `expected`, and numbers out of range with the

@@ -1,15 +1,17 @@
-// The -D dump of the configuration. Every value is rendered to text on its
-// own; a value nested inside braces or parentheses is indented as a whole by
-// putting four spaces after each of its line breaks.
+#include "config/debug_format.hpp"
+
 #include <string>
 
 #include <fmt/format.h>
 
 #include "config/float_text.hpp"
-#include "config/load.hpp"
 #include "util/text.hpp"
 
 namespace config {
+
+// Every value is rendered to text on its own; a value nested inside braces or
+// parentheses is indented as a whole by putting four spaces after each of its
+// line breaks.
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "config/debug_format.hpp"
 
-#include "config/load.hpp"
+#include <gtest/gtest.h>
 
 using config::Config;
 

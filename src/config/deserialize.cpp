@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 #include <utility>
 
+#include "config/monitor_deserialize.hpp"
 #include "config/source_text.hpp"
 #include "util/io_error.hpp"
 #include "util/text.hpp"
@@ -12,70 +15,67 @@ namespace config {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ConfigField>, 5> k_config_fields{{
-  {"log_root_path", ConfigField::log_root_path},
-  {"reporters", ConfigField::reporters},
-  {"pstore_backend", ConfigField::pstore_backend},
-  {"kernel_module_configs", ConfigField::kernel_module_configs},
-  {"moniter_config", ConfigField::moniter_config},
-}};
+// The keys of the top-level table that fill a Config.
+enum class ConfigField {
+  log_root_path,
+  reporters,
+  pstore_backend,
+  kernel_module_configs,
+  moniter_config,
+};
+
+// Indexed by ConfigField.
+constexpr std::array<std::string_view, 5> k_field_names{
+  "log_root_path",
+  "reporters",
+  "pstore_backend",
+  "kernel_module_configs",
+  "moniter_config",
+};
+
+// A table as a map from its keys to its values, each converted by `convert`.
+template<typename Value, typename Convert>
+BuildResult<std::map<std::string, Value>> to_map(const toml::node& node, Convert convert)
+{
+  const auto* table = node.as_table();
+  if (table == nullptr) {
+    return std::unexpected(invalid_type(node, "a map"));
+  }
+  std::map<std::string, Value> map;
+  auto filled = visit_entries(*table, [&](std::string_view key, const toml::node& value) {
+    return assign_result(map[std::string(key)], convert(value));
+  });
+  if (!filled) {
+    return std::unexpected(std::move(filled.error()));
+  }
+  return map;
+}
 
 // parameter name -> value, one module's table.
 BuildResult<std::map<std::string, std::string>> to_parameters(const toml::node& node)
 {
-  const auto* table = node.as_table();
-  if (table == nullptr) {
-    return std::unexpected(invalid_type(node, "a map"));
-  }
-  std::map<std::string, std::string> parameters;
-  for (const auto& [key, value] : entries_in_document_order(*table)) {
-    auto text = to_text(*value);
-    if (!text) {
-      return std::unexpected(in_entry(std::move(text.error()), *key, *value));
-    }
-    parameters.emplace(key->str(), std::move(*text));
-  }
-  return parameters;
+  return to_map<std::string>(node, to_text);
 }
 
 BuildResult<ModuleConfigs> to_module_configs(const toml::node& node)
 {
-  const auto* table = node.as_table();
-  if (table == nullptr) {
-    return std::unexpected(invalid_type(node, "a map"));
-  }
-  ModuleConfigs modules;
-  for (const auto& [key, value] : entries_in_document_order(*table)) {
-    auto parameters = to_parameters(*value);
-    if (!parameters) {
-      return std::unexpected(in_entry(std::move(parameters.error()), *key, *value));
-    }
-    modules.emplace(key->str(), std::move(*parameters));
-  }
-  return modules;
+  return to_map<std::map<std::string, std::string>>(node, to_parameters);
 }
 
 // Converts the value of one field into `config`.
 BuildResult<void> set_field(Config& config, ConfigField field, const toml::node& value)
 {
-  auto assign = [](auto& target, auto result) -> BuildResult<void> {
-    if (!result) {
-      return std::unexpected(std::move(result.error()));
-    }
-    target = std::move(*result);
-    return {};
-  };
   switch (field) {
   case ConfigField::log_root_path:
-    return assign(config.log_root_path, to_text(value));
+    return assign_result(config.log_root_path, to_text(value));
   case ConfigField::reporters:
-    return assign(config.reporters, to_text(value));
+    return assign_result(config.reporters, to_text(value));
   case ConfigField::pstore_backend:
-    return assign(config.pstore_backend, to_text(value));
+    return assign_result(config.pstore_backend, to_text(value));
   case ConfigField::kernel_module_configs:
-    return assign(config.kernel_module_configs, to_module_configs(value));
+    return assign_result(config.kernel_module_configs, to_module_configs(value));
   case ConfigField::moniter_config:
-    return assign(config.moniter_config, deserialize_monitor_config(value));
+    return assign_result(config.moniter_config, deserialize_monitor_config(value));
   }
   return {};
 }
@@ -101,7 +101,7 @@ ByteRange syntax_error_range(std::string_view text, const toml::source_region& r
   std::size_t end = start;
   if (end < text.size()) {
     ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    while (end < text.size() && util::is_continuation(text[end])) {
       ++end;
     }
   }
@@ -110,28 +110,13 @@ ByteRange syntax_error_range(std::string_view text, const toml::source_region& r
 
 } // namespace
 
-std::optional<ConfigField> config_field_from_key(std::string_view key)
-{
-  for (const auto& [name, field] : k_config_fields) {
-    if (name == key) {
-      return field;
-    }
-  }
-  return std::nullopt;
-}
-
 BuildResult<Config> deserialize_config(const toml::table& table)
 {
   // Fields never set keep the built-in values of Config's initialisers.
   Config config;
-  for (const auto& [key, value] : entries_in_document_order(table)) {
-    const auto field = config_field_from_key(key->str());
-    if (!field) {
-      continue;
-    }
-    if (auto result = set_field(config, *field, *value); !result) {
-      return std::unexpected(in_entry(std::move(result.error()), *key, *value));
-    }
+  auto set = [&](ConfigField field, const toml::node& value) { return set_field(config, field, value); };
+  if (auto filled = set_named_fields<ConfigField>(table, k_field_names, set); !filled) {
+    return std::unexpected(std::move(filled.error()));
   }
   return config;
 }

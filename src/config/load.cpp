@@ -1,6 +1,5 @@
 #include "config/load.hpp"
 
-#include <cerrno>
 #include <optional>
 
 #include <fmt/format.h>
@@ -15,41 +14,6 @@
 namespace config {
 
 namespace {
-
-std::string_view kind_name(const util::IoError& error)
-{
-  switch (error.kind) {
-  case util::IoErrorKind::NotFound:
-    return "not found";
-  case util::IoErrorKind::InvalidInput:
-    return "invalid input";
-  case util::IoErrorKind::InvalidData:
-    return "invalid data";
-  case util::IoErrorKind::Other:
-    return "other";
-  case util::IoErrorKind::Os:
-    break;
-  }
-  switch (error.os_code) {
-  case ENOENT:
-    return "not found";
-  case EACCES:
-  case EPERM:
-    return "permission denied";
-  case EISDIR:
-    return "is a directory";
-  case ENOTDIR:
-    return "not a directory";
-  case EINTR:
-    return "interrupted";
-  case EINVAL:
-    return "invalid input";
-  case ENOMEM:
-    return "out of memory";
-  default:
-    return "uncategorized";
-  }
-}
 
 // The configuration read from a main file, or nothing when it cannot be read
 // or parsed; the reason is of no interest then.
@@ -115,7 +79,7 @@ bool has_toml_extension(std::string_view name)
 
 std::string describe_io_error(const util::IoError& error)
 {
-  return fmt::format("{}, error kind: {}", error.display(), kind_name(error));
+  return fmt::format("{}, error kind: {}", error.display(), error.kind_name());
 }
 
 Config load(std::string_view path)

@@ -15,9 +15,6 @@ namespace config {
 // parsed is a fatal error. Only `moniter_config` is taken from drop-ins.
 Config load(std::string_view path);
 
-// The multi-line rendering printed by -D (no trailing newline).
-std::string debug_format(const Config& config);
-
 // The drop-in directory of the configuration file `path`: its last component
 // (invalid UTF-8 replaced by U+FFFD) with ".d" appended, in the same parent
 // ("/tmp/x.toml" gives "/tmp/x.toml.d", "cfg/" gives "cfg.d"). A path whose

@@ -1,4 +1,4 @@
-#include "config/deserialize.hpp"
+#include "config/monitor_deserialize.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,22 @@
 namespace config {
 
 namespace {
+
+// The keys of a MonitorConfig, in field order (the order of the array form
+// and of the missing-field checks).
+enum class MonitorConfigField {
+  cpu_total_threshold,
+  memory_threshold,
+  log_interval_seconds,
+  log_format,
+  log_directory,
+  archive_weeks,
+  top_interval_ms,
+  top_number,
+  monitoring_interval_ms,
+  cache_mb,
+  pressure_log_steps,
+};
 
 constexpr std::string_view k_expecting = "struct MonitorConfig";
 constexpr std::string_view k_expecting_elements = "struct MonitorConfig with 11 elements";
@@ -37,42 +53,42 @@ struct PartialMonitorConfig
   std::array<bool, k_field_names.size()> set{};
 };
 
-BuildResult<void> set_field(PartialMonitorConfig& partial, MonitorConfigField field, const toml::node& value)
+BuildResult<void> convert_field(MonitorConfig& r, MonitorConfigField field, const toml::node& value)
 {
-  auto assign = [&](auto& target, auto result) -> BuildResult<void> {
-    if (!result) {
-      return std::unexpected(std::move(result.error()));
-    }
-    target = std::move(*result);
-    partial.set[static_cast<std::size_t>(field)] = true;
-    return {};
-  };
-  MonitorConfig& r = partial.record;
   switch (field) {
   case MonitorConfigField::cpu_total_threshold:
-    return assign(r.cpu_total_threshold, to_f64(value));
+    return assign_result(r.cpu_total_threshold, to_f64(value));
   case MonitorConfigField::memory_threshold:
-    return assign(r.memory_threshold, to_f64(value));
+    return assign_result(r.memory_threshold, to_f64(value));
   case MonitorConfigField::log_interval_seconds:
-    return assign(r.log_interval_seconds, to_u64(value, "u64"));
+    return assign_result(r.log_interval_seconds, to_u64(value, "u64"));
   case MonitorConfigField::log_format:
-    return assign(r.log_format, to_text(value));
+    return assign_result(r.log_format, to_text(value));
   case MonitorConfigField::log_directory:
-    return assign(r.log_directory, to_text(value));
+    return assign_result(r.log_directory, to_text(value));
   case MonitorConfigField::archive_weeks:
-    return assign(r.archive_weeks, to_i32(value));
+    return assign_result(r.archive_weeks, to_i32(value));
   case MonitorConfigField::top_interval_ms:
-    return assign(r.top_interval_ms, to_u64(value, "u64"));
+    return assign_result(r.top_interval_ms, to_u64(value, "u64"));
   case MonitorConfigField::top_number:
-    return assign(r.top_number, to_u64(value, "usize"));
+    return assign_result(r.top_number, to_u64(value, "usize"));
   case MonitorConfigField::monitoring_interval_ms:
-    return assign(r.monitoring_interval_ms, to_u64(value, "u64"));
+    return assign_result(r.monitoring_interval_ms, to_u64(value, "u64"));
   case MonitorConfigField::cache_mb:
-    return assign(r.cache_mb, to_u64(value, "u64"));
+    return assign_result(r.cache_mb, to_u64(value, "u64"));
   case MonitorConfigField::pressure_log_steps:
-    return assign(r.pressure_log_steps, to_u32_list(value));
+    return assign_result(r.pressure_log_steps, to_u32_list(value));
   }
   return {};
+}
+
+BuildResult<void> set_field(PartialMonitorConfig& partial, MonitorConfigField field, const toml::node& value)
+{
+  auto result = convert_field(partial.record, field, value);
+  if (result) {
+    partial.set[static_cast<std::size_t>(field)] = true;
+  }
+  return result;
 }
 
 BuildResult<MonitorConfig> finish(PartialMonitorConfig partial)
@@ -91,14 +107,9 @@ BuildResult<MonitorConfig> finish(PartialMonitorConfig partial)
 BuildResult<MonitorConfig> from_table(const toml::table& table)
 {
   PartialMonitorConfig partial;
-  for (const auto& [key, value] : entries_in_document_order(table)) {
-    const auto field = monitor_config_field_from_key(key->str());
-    if (!field) {
-      continue;
-    }
-    if (auto result = set_field(partial, *field, *value); !result) {
-      return std::unexpected(in_entry(std::move(result.error()), *key, *value));
-    }
+  auto set = [&](MonitorConfigField field, const toml::node& value) { return set_field(partial, field, value); };
+  if (auto filled = set_named_fields<MonitorConfigField>(table, k_field_names, set); !filled) {
+    return std::unexpected(std::move(filled.error()));
   }
   return finish(std::move(partial));
 }
@@ -123,37 +134,20 @@ BuildResult<MonitorConfig> from_array(const toml::array& array)
 
 } // namespace
 
-std::optional<MonitorConfigField> monitor_config_field_from_key(std::string_view key)
-{
-  for (std::size_t i = 0; i < k_field_names.size(); ++i) {
-    if (k_field_names[i] == key) {
-      return static_cast<MonitorConfigField>(i);
-    }
-  }
-  return std::nullopt;
-}
-
 BuildResult<MonitorConfig> deserialize_monitor_config(const toml::node& value)
 {
-  switch (value.type()) {
-  case toml::node_type::table:
-    return from_table(*value.as_table());
-  case toml::node_type::array:
+  if (const auto* table = value.as_table()) {
+    return from_table(*table);
+  }
+  if (const auto* array = value.as_array()) {
     // An array of tables lands here as well; its first element, a table,
     // then fails as the first threshold.
-    return from_array(*value.as_array());
-  case toml::node_type::date:
-  case toml::node_type::time:
-  case toml::node_type::date_time:
+    return from_array(*array);
+  }
+  if (value.is_date() || value.is_time() || value.is_date_time()) {
     // A date-time is offered as a table of one entry whose key is no field
     // name, so the first required field is missing.
     return std::unexpected(missing_field(k_field_names[0]));
-  case toml::node_type::string:
-  case toml::node_type::integer:
-  case toml::node_type::floating_point:
-  case toml::node_type::boolean:
-  case toml::node_type::none:
-    break;
   }
   return std::unexpected(invalid_type(value, k_expecting));
 }

@@ -1,15 +1,12 @@
 #include "config/source_text.hpp"
 
+#include "util/text.hpp"
+
 namespace config {
 
 namespace {
 
 constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
-
-bool is_continuation(char c)
-{
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 // The parser starts counting after a byte-order mark.
 std::size_t document_start(std::string_view text)
@@ -34,7 +31,7 @@ std::size_t byte_offset(std::string_view text, TextPosition position)
       break;
     }
     ++offset;
-    while (offset < text.size() && is_continuation(text[offset])) {
+    while (offset < text.size() && util::is_continuation(text[offset])) {
       ++offset;
     }
   }
@@ -51,7 +48,7 @@ TextPosition text_position(std::string_view text, std::size_t offset)
     if (text[i] == '\n') {
       ++position.line;
       position.column = 1;
-    } else if (!is_continuation(text[i])) {
+    } else if (!util::is_continuation(text[i])) {
       ++position.column;
     }
   }

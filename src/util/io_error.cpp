@@ -32,11 +32,46 @@ std::string IoError::display() const
   if (kind != IoErrorKind::Os) {
     return message;
   }
-  // The daemon never calls setlocale, so strerror gives the C-locale text.
+  // The program never calls setlocale, so strerror gives the C-locale text.
   // strerror_r (GNU form) may return a static string instead of filling buf.
   char buf[256];
   const char* text = strerror_r(os_code, buf, sizeof buf);
   return fmt::format("{} (os error {})", text, os_code);
+}
+
+std::string_view IoError::kind_name() const
+{
+  switch (kind) {
+  case IoErrorKind::NotFound:
+    return "not found";
+  case IoErrorKind::InvalidInput:
+    return "invalid input";
+  case IoErrorKind::InvalidData:
+    return "invalid data";
+  case IoErrorKind::Other:
+    return "other";
+  case IoErrorKind::Os:
+    break;
+  }
+  switch (os_code) {
+  case ENOENT:
+    return "not found";
+  case EACCES:
+  case EPERM:
+    return "permission denied";
+  case EISDIR:
+    return "is a directory";
+  case ENOTDIR:
+    return "not a directory";
+  case EINTR:
+    return "interrupted";
+  case EINVAL:
+    return "invalid input";
+  case ENOMEM:
+    return "out of memory";
+  default:
+    return "uncategorized";
+  }
 }
 
 } // namespace util

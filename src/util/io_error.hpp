@@ -17,8 +17,8 @@ enum class IoErrorKind {
   Os, // an operating-system error number; see IoError::os_code
 };
 
-// The failure of a file-system or process operation. Its display form is
-// what the daemon prints after "...: ".
+// The failure of a file-system or process operation: a kind and the text
+// that describes it.
 struct IoError
 {
   IoErrorKind kind = IoErrorKind::Other;
@@ -40,6 +40,13 @@ struct IoError
   // The message alone, or for a system error the C-locale strerror text
   // followed by " (os error N)".
   std::string display() const;
+
+  // The lower-case name of the kind of failure: "not found", "invalid
+  // input", "invalid data" or "other" for those kinds; for a system error
+  // the group of its errno ("permission denied" for EACCES and EPERM, "is a
+  // directory", "not a directory", "interrupted", "invalid input", "out of
+  // memory", "not found"), or "uncategorized" for any other errno.
+  std::string_view kind_name() const;
 };
 
 } // namespace util

@@ -1,11 +1,11 @@
 #include "util/json.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
+#include "util/decimal.hpp"
 #include "util/text.hpp"
 
 namespace util {
@@ -25,71 +25,20 @@ void append_integer(std::string& out, Integer value)
   out.append(buffer, result.ptr);
 }
 
-// Appends the shortest decimal that reads back to `value`. std::to_chars in
-// scientific form gives the shortest digits and their exponent; the layout
-// (plain or exponent form, ".0" on whole numbers) is then done here, because
-// to_chars would pick whichever form is shorter.
+// Appends the shortest decimal that reads back to `value`, in plain or
+// exponent notation by its exponent alone, so that the form does not depend
+// on which one is shorter.
 void append_double(std::string& out, double value)
 {
-  if (!std::isfinite(value)) {
+  const auto decimal = shortest_decimal(value);
+  if (!decimal) {
     out += "null";
     return;
   }
-  if (value == 0.0) {
-    out += std::signbit(value) ? "-0.0" : "0.0";
-    return;
-  }
-
-  char buffer[32];
-  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::scientific);
-  const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-
-  // scientific is [-]D[.DDD]e(+|-)XX.
-  std::string_view mantissa = scientific.substr(0, scientific.find('e'));
-  const std::string_view exponent_text = scientific.substr(mantissa.size() + 1);
-  int exponent = 0;
-  const char* exponent_begin = exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0);
-  std::from_chars(exponent_begin, exponent_text.data() + exponent_text.size(), exponent);
-
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  char digit_buffer[24];
-  std::size_t digit_count = 0;
-  for (char c : mantissa) {
-    if (c != '.') {
-      digit_buffer[digit_count++] = c;
-    }
-  }
-  const std::string_view digits(digit_buffer, digit_count);
-
-  if (exponent < k_min_plain_exponent || exponent > k_max_plain_exponent) {
-    out += digits.front();
-    if (digits.size() > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    append_integer(out, exponent);
-    return;
-  }
-
-  if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
-    return;
-  }
-  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
-  if (integer_digits >= digits.size()) {
-    out += digits;
-    out.append(integer_digits - digits.size(), '0');
-    out += ".0";
+  if (decimal->exponent < k_min_plain_exponent || decimal->exponent > k_max_plain_exponent) {
+    out += exponent_notation(*decimal);
   } else {
-    out += digits.substr(0, integer_digits);
-    out += '.';
-    out += digits.substr(integer_digits);
+    out += plain_notation(*decimal);
   }
 }
 
@@ -147,116 +96,89 @@ void append_string(std::string& out, std::string_view text)
   out += '"';
 }
 
-// Writes the scalar `value`; returns false for containers, which the callers
-// lay out themselves.
-bool append_scalar(std::string& out, const JsonValue& value)
+// Writes `value`, which is neither an object nor an array.
+void append_scalar(std::string& out, const JsonValue& value)
 {
   switch (value.type()) {
   case JsonValue::value_t::string:
     append_string(out, value.get_ref<const JsonValue::string_t&>());
-    return true;
+    break;
   case JsonValue::value_t::boolean:
     out += value.get<bool>() ? "true" : "false";
-    return true;
+    break;
   case JsonValue::value_t::number_integer:
     append_integer(out, value.get<std::int64_t>());
-    return true;
+    break;
   case JsonValue::value_t::number_unsigned:
     append_integer(out, value.get<std::uint64_t>());
-    return true;
+    break;
   case JsonValue::value_t::number_float:
     append_double(out, value.get<double>());
-    return true;
-  case JsonValue::value_t::object:
-  case JsonValue::value_t::array:
-    return false;
+    break;
   case JsonValue::value_t::null:
   case JsonValue::value_t::binary:
   case JsonValue::value_t::discarded:
   default:
-    // Binary values come only from parsing binary formats, which the daemon
-    // does not do, and discarded ones only from parse_json_output's callback,
-    // whose output is then refused whole; null keeps the output valid JSON
-    // should one ever turn up.
+    // Binary values come only from parsing binary formats, which
+    // parse_json_output does not do, and discarded ones only from its
+    // callback, whose output is then refused whole; null keeps the output
+    // valid JSON should one ever turn up.
     out += "null";
-    return true;
+    break;
   }
 }
 
-void append_compact(std::string& out, const JsonValue& value)
+// Compact text has nothing but the separators between the items of a
+// container; pretty text puts each item on its own line, indented two spaces
+// per level.
+enum class Layout {
+  compact,
+  pretty,
+};
+
+void append_line_break(std::string& out, Layout layout, std::size_t depth)
 {
-  if (value.is_object()) {
-    out += '{';
-    bool first = true;
-    for (const auto& [key, member] : value.get_ref<const JsonValue::object_t&>()) {
-      if (!first) {
-        out += ',';
-      }
-      first = false;
-      append_string(out, key);
-      out += ':';
-      append_compact(out, member);
-    }
-    out += '}';
-  } else if (value.is_array()) {
-    out += '[';
-    bool first = true;
-    for (const JsonValue& element : value.get_ref<const JsonValue::array_t&>()) {
-      if (!first) {
-        out += ',';
-      }
-      first = false;
-      append_compact(out, element);
-    }
-    out += ']';
-  } else {
-    append_scalar(out, value);
+  if (layout == Layout::pretty) {
+    out += '\n';
+    out.append(depth * 2, ' ');
   }
 }
 
-void append_indent(std::string& out, std::size_t depth)
+// Writes `open`, each of `items` by `append_item` with "," between them, and
+// `close`. An empty container stays "{}" or "[]" in both layouts.
+template<typename Items, typename AppendItem>
+void append_container(std::string& out, const Items& items, char open, char close, Layout layout, std::size_t depth,
+                      AppendItem append_item)
 {
-  out.append(depth * 2, ' ');
+  out += open;
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) {
+      out += ',';
+    }
+    first = false;
+    append_line_break(out, layout, depth + 1);
+    append_item(item);
+  }
+  if (!items.empty()) {
+    append_line_break(out, layout, depth);
+  }
+  out += close;
 }
 
-void append_pretty(std::string& out, const JsonValue& value, std::size_t depth)
+// Writes `value`, which stands `depth` containers deep.
+void append_value(std::string& out, const JsonValue& value, Layout layout, std::size_t depth)
 {
   if (value.is_object()) {
-    const auto& members = value.get_ref<const JsonValue::object_t&>();
-    if (members.empty()) {
-      out += "{}";
-      return;
-    }
-    out += '{';
-    bool first = true;
-    for (const auto& [key, member] : members) {
-      out += first ? "\n" : ",\n";
-      first = false;
-      append_indent(out, depth + 1);
-      append_string(out, key);
-      out += ": ";
-      append_pretty(out, member, depth + 1);
-    }
-    out += '\n';
-    append_indent(out, depth);
-    out += '}';
+    append_container(out, value.get_ref<const JsonValue::object_t&>(), '{', '}', layout, depth,
+                     [&](const auto& member) {
+                       append_string(out, member.first);
+                       out += layout == Layout::pretty ? ": " : ":";
+                       append_value(out, member.second, layout, depth + 1);
+                     });
   } else if (value.is_array()) {
-    const auto& elements = value.get_ref<const JsonValue::array_t&>();
-    if (elements.empty()) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    bool first = true;
-    for (const JsonValue& element : elements) {
-      out += first ? "\n" : ",\n";
-      first = false;
-      append_indent(out, depth + 1);
-      append_pretty(out, element, depth + 1);
-    }
-    out += '\n';
-    append_indent(out, depth);
-    out += ']';
+    append_container(out, value.get_ref<const JsonValue::array_t&>(), '[', ']', layout, depth,
+                     [&](const JsonValue& element) { append_value(out, element, layout, depth + 1); });
   } else {
     append_scalar(out, value);
   }
@@ -297,14 +219,14 @@ std::optional<JsonValue> parse_json_output(std::string_view bytes)
 std::string json_compact(const JsonValue& value)
 {
   std::string out;
-  append_compact(out, value);
+  append_value(out, value, Layout::compact, 0);
   return out;
 }
 
 std::string json_pretty(const JsonValue& value)
 {
   std::string out;
-  append_pretty(out, value, 0);
+  append_value(out, value, Layout::pretty, 0);
   return out;
 }
 

@@ -9,13 +9,13 @@
 
 namespace util {
 
-// The daemon's JSON value: objects keep their keys sorted in byte order.
+// A JSON value; its objects keep their keys sorted in byte order.
 using JsonValue = nlohmann::json;
 
 // The deepest nesting of arrays and objects taken from another program's JSON
 // output: "[]" is one level, "[[]]" two. Everything that walks a value
-// recursively (copying, comparing, the writers below, the daemon's own tree
-// walks) uses one stack frame or more per level, so the bound keeps output
+// recursively (copying, comparing, the writers below, a caller's own tree
+// walk) uses one stack frame or more per level, so the bound keeps output
 // such as 100,000 nested arrays from overflowing the stack.
 inline constexpr std::size_t k_max_json_depth = 512;
 
@@ -23,16 +23,16 @@ inline constexpr std::size_t k_max_json_depth = 512;
 // white space around it. Nothing when the bytes hold a NUL, are not valid
 // UTF-8, start with a byte-order mark, do not form one JSON value, or nest
 // arrays and objects deeper than k_max_json_depth. The depth is checked while
-// parsing, so a too deep value is never built. Every value parsed from
-// outside the daemon goes through here.
+// parsing, so a too deep value is never built. Meant for every JSON text
+// that comes from outside the program.
 std::optional<JsonValue> parse_json_output(std::string_view bytes);
 
 // Returns the compact JSON text of `value`: no white space at all and no
 // trailing newline. Object keys come out in byte order, integers keep their
 // signedness, doubles are written by json_double and strings by json_string.
-// Never fails. The writer recurses once per level of nesting: the daemon's
-// documents add a few levels of their own around values from
-// parse_json_output, so they stay close to k_max_json_depth.
+// Never fails. The writer recurses once per level of nesting, so it is
+// meant for values not much deeper than k_max_json_depth: one from
+// parse_json_output inside a few levels of the caller's own.
 std::string json_compact(const JsonValue& value);
 
 // Returns the pretty JSON text of `value`: each member or element on its own

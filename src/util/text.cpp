@@ -356,6 +356,11 @@ bool overflows(const DecimalParts& parts)
 
 } // namespace
 
+bool is_continuation(char byte)
+{
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 bool is_valid_utf8(std::string_view bytes)
 {
   std::size_t pos = 0;
@@ -476,7 +481,7 @@ std::string_view trim_white_space(std::string_view text)
   while (end > begin) {
     // Step back over continuation bytes to the start of the last character.
     std::size_t start = end - 1;
-    while (start > begin && end - start < 4 && (byte_at(text, start) & 0xC0) == 0x80) {
+    while (start > begin && end - start < 4 && is_continuation(text[start])) {
       --start;
     }
     const Decoded decoded = decode_one(text, start);

@@ -12,6 +12,10 @@ namespace util {
 // forms, nothing above U+10FFFF, no truncated sequence).
 bool is_valid_utf8(std::string_view bytes);
 
+// Returns whether `byte` is a UTF-8 continuation byte (10xxxxxx), one that
+// never starts a character.
+bool is_continuation(char byte);
+
 // Returns `bytes` decoded as UTF-8 with each maximal invalid subpart replaced
 // by one U+FFFD (so C0 80 gives two replacement characters, E2 82 41 gives one
 // followed by "A", and a sequence truncated at the end gives one). Valid input

@@ -152,6 +152,13 @@ TEST(Utf8, AppendsReplacementForValuesUtf8CannotEncode)
   }
 }
 
+TEST(Utf8, ContinuationBytesMatchIcu)
+{
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(util::is_continuation(static_cast<char>(byte)), U8_IS_TRAIL(byte)) << byte;
+  }
+}
+
 TEST(WhiteSpace, MatchesIcuForEveryCodePoint)
 {
   int count = 0;
