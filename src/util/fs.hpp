@@ -35,7 +35,7 @@ std::expected<Fd, IoError> open_for_reading_at(int dir_fd, const std::string& na
 // once (ENXIO) instead of waiting for one.
 std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, mode_t mode = 0666);
 
-// Joins two paths the way the daemon's messages expect: an absolute `tail`
+// Joins two paths as text: an absolute `tail`
 // replaces `base`; otherwise one "/" is put between them unless `base` is
 // empty or already ends with "/".
 std::string join_path(std::string_view base, std::string_view tail);

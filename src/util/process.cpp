@@ -211,7 +211,7 @@ std::optional<int> start_error(int read_fd)
 // set up as `captured` says. The child begins with every signal at its
 // default action and nothing blocked, whatever the daemon set up for itself
 // (a SIGPIPE ignored here must still end a `yes | head` pipeline in a probe,
-// and a reporter killed by any signal must be seen as killed). It inherits
+// and a child killed by any signal must be seen as killed). It inherits
 // every fd the daemon did not open itself: the daemon opens all of its own
 // files, sockets and pipes close-on-exec, so what a child gets beyond its
 // standard streams is exactly what the daemon was started with.

@@ -46,12 +46,11 @@ struct CapturedOutput
 // command line holds a NUL byte (kind InvalidInput), which exec could not pass.
 std::expected<CapturedOutput, IoError> run_bash_captured(std::string_view command_line);
 
-// run_bash_captured, keeping only the standard output bytes: what the probes
-// of the report and the disk check read (standard error and the exit status
-// are dropped).
+// run_bash_captured, keeping only the standard output bytes (standard error
+// and the exit status are dropped).
 std::expected<std::string, IoError> run_bash_stdout(std::string_view command_line);
 
-// Starts `bash -c <command_line>` like run_bash_captured, but with the daemon's
+// Starts `bash -c <command_line>` like run_bash_captured, but with this process's
 // standard streams inherited, and returns the child's pid without waiting;
 // pair it with wait_child. Errors as for run_bash_captured.
 std::expected<pid_t, IoError> spawn_bash_inherited(std::string_view command_line);

@@ -44,7 +44,7 @@ std::vector<std::string_view> split_white_space(std::string_view text);
 // `text` should be valid UTF-8; trimming stops at an invalid sequence.
 std::string_view trim_white_space(std::string_view text);
 
-// The text between double quotes as the configuration dump writes it:
+// `text` between double quotes, escaped so that every character shows:
 // \" \\ \t \r \n \0 escaped; Grapheme_Extend characters and characters of the
 // categories Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs other than the space as
 // \u{hex} (lower-case, no leading zeros); everything else, the apostrophe
