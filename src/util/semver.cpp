@@ -105,26 +105,28 @@ std::strong_ordering compare_pre_release(std::string_view a, std::string_view b)
   return ids_a.size() <=> ids_b.size();
 }
 
+// Moves what follows the first `separator` of `text` into `suffix` and cuts
+// it off `text` (nothing happens without a separator). False when the suffix
+// is not a valid list of identifiers (pre-release rules when `pre_release`).
+bool take_suffix(std::string_view& text, char separator, bool pre_release, std::string& suffix)
+{
+  const auto at = text.find(separator);
+  if (at == std::string_view::npos) {
+    return true;
+  }
+  suffix = std::string(text.substr(at + 1));
+  text = text.substr(0, at);
+  return valid_identifiers(suffix, pre_release);
+}
+
 } // namespace
 
 std::optional<SemVer> parse_semver(std::string_view text)
 {
   SemVer version;
-  const auto plus = text.find('+');
-  if (plus != std::string_view::npos) {
-    version.build = std::string(text.substr(plus + 1));
-    if (!valid_identifiers(version.build, false)) {
-      return std::nullopt;
-    }
-    text = text.substr(0, plus);
-  }
-  const auto dash = text.find('-');
-  if (dash != std::string_view::npos) {
-    version.pre = std::string(text.substr(dash + 1));
-    if (!valid_identifiers(version.pre, true)) {
-      return std::nullopt;
-    }
-    text = text.substr(0, dash);
+  // Build metadata first: a "-" after the "+" belongs to the metadata.
+  if (!take_suffix(text, '+', false, version.build) || !take_suffix(text, '-', true, version.pre)) {
+    return std::nullopt;
   }
   const auto numbers = split_dots(text);
   if (numbers.size() != 3) {
