@@ -131,7 +131,7 @@ for tool in valgrind callgrind_annotate earlyoom cc; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
 done
 
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKT_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target vell-kor-tessard monitor_sample monitor_top >/dev/null
 
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/vkt-bench-XXXXXX")

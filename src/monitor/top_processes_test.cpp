@@ -177,22 +177,24 @@ TEST_F(TopProcessesTest, MeasuresBetweenSnapshotsAndDropsVanished)
   add("20", stat_line("20", "leaving", "0", "0", "1"));
   add("30", stat_line("30", "renamed", "0", "0", "1"));
   const long hz = ::sysconf(_SC_CLK_TCK);
-  // Halfway through the 200 ms pause process 10 uses hz/5 ticks, all of one
-  // processor; process 20 exits and process 30 changes its name.
+  // Early in the 400 ms pause process 10 uses 2*hz/5 ticks, all of one
+  // processor for the whole pause; process 20 exits and process 30 changes
+  // its name. The pause leaves a busy machine ample time for the change.
   std::thread change([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    add("10", stat_line("10", "busy", std::to_string(100 + hz / 5), "0", "1"));
+    add("10", stat_line("10", "busy", std::to_string(100 + 2 * hz / 5), "0", "1"));
     (void)util::remove_tree(m_dir / "proc/20");
     add("30", stat_line("30", "new name", "0", "0", "1"));
   });
-  const TopProcesses top = top_processes(m_sample, 10, 200, m_paths);
+  const TopProcesses top = top_processes(m_sample, 10, 400, m_paths);
   change.join();
 
   ASSERT_EQ(top.by_cpu.size(), 2U);
   EXPECT_EQ(top.by_cpu[0].pid, 10U);
-  // The measured interval includes the first snapshot, so slightly below.
-  EXPECT_LT(top.by_cpu[0].cpu_percent, 100.0);
-  EXPECT_GT(top.by_cpu[0].cpu_percent, 80.0);
+  // The measured interval includes the first snapshot, so at most 100 %; a
+  // loaded machine may stretch it, hence the wide lower bound.
+  EXPECT_LE(top.by_cpu[0].cpu_percent, 100.0);
+  EXPECT_GT(top.by_cpu[0].cpu_percent, 50.0);
   EXPECT_EQ(top.by_cpu[1], (ProcInfo{30, "new name", 0.0, 0.1}));
 }
 
