@@ -13,10 +13,7 @@ assert_bytes()
   printf '%s' "$2" | cmp -s - "$1" || fail "$1 holds [$(cat -A "$1")], expected [$2]"
 }
 
-# The report's probes stay quiet and fast.
-for tool in journalctl dmidecode lspci busctl dpkg dkms; do
-  fake_tool "$tool" ""
-done
+quiet_report_tools
 
 fixed_proc_stat 1712400000 # 2024-04-06T10:40:00+0000
 entry_name=2024-04-06T10:40:00+0000

@@ -9,9 +9,7 @@ source "$(dirname "$0")/lib/common.sh"
 enter_namespace
 source "$E2E_DIR/lib/boot.sh"
 
-for tool in journalctl dmidecode lspci busctl dpkg dkms; do
-  fake_tool "$tool" ""
-done
+quiet_report_tools
 
 fixed_proc_stat 1712400000 # 2024-04-06T10:40:00+0000
 entry_name=2024-04-06T10:40:00+0000

@@ -8,9 +8,7 @@ source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/boot.sh"
 enter_namespace
 boot_fixtures
-for tool in journalctl dmidecode lspci busctl dpkg dkms; do
-  fake_tool "$tool" ""
-done
+quiet_report_tools
 
 root="$WORK/logroot"
 write_config "$WORK/config.toml" "$root"

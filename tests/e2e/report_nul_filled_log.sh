@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/boot.sh"
 enter_namespace
 boot_fixtures
-for tool in journalctl dmidecode lspci busctl dpkg dkms; do
-  fake_tool "$tool" ""
-done
+quiet_report_tools
 command -v /usr/bin/time >/dev/null || fail "GNU time is needed to read the peak memory"
 
 # On tmpfs, reading a hole costs little; the files take no memory there.

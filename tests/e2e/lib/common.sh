@@ -77,6 +77,17 @@ SCRIPT
   chmod +x "$FAKEBIN/$name"
 }
 
+# quiet_report_tools: fakes the report's probed tools (journalctl, dmidecode,
+# lspci, busctl, dpkg, dkms) with ones that print nothing, so a report stays
+# quiet and fast.
+quiet_report_tools()
+{
+  local tool
+  for tool in journalctl dmidecode lspci busctl dpkg dkms; do
+    fake_tool "$tool" ""
+  done
+}
+
 # run_daemon ARGS...: runs the daemon; sets OUT, ERR and RC.
 run_daemon()
 {
