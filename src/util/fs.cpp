@@ -94,18 +94,6 @@ std::string parent_dir(const std::string& path)
   return path.substr(0, slash);
 }
 
-std::expected<void, IoError> fsync_dir(const std::string& dir)
-{
-  auto fd = open_checked(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!fd) {
-    return std::unexpected(fd.error());
-  }
-  if (::fsync(fd->get()) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
-  }
-  return {};
-}
-
 std::expected<void, IoError> write_new(const std::string& path, std::string_view data, bool sync)
 {
   auto fd = open_for_writing(path, O_CREAT | O_TRUNC);
@@ -382,7 +370,7 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     return fail(IoError::from_errno(errno));
   }
-  return fsync_dir(dir);
+  return sync_path(dir);
 }
 
 std::expected<void, IoError> sync_path(const std::string& path)
