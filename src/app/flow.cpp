@@ -46,7 +46,7 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last,
   const boot::EventSources sources = boot::settle_event_sources(in.paths, in.sandbox, module_log_dir);
   if (auto r = pstore::collect_pstore(entry, sources.pstore_dir, in.config.pstore_backend); !r) {
     util::println(fmt::format("collect pstore error: {}", r.error().error.display()));
-    kept.pstore = r.error().while_saving;
+    kept.pstore = r.error().while_writing;
   }
   kept.module_logs = boot::collect_module_logs(entry, sources, in.paths, test_mode);
 

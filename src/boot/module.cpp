@@ -54,10 +54,6 @@ std::optional<std::string> read_path_parameter(const platform::SystemPaths& path
   return std::move(*content);
 }
 
-std::unexpected<util::CopyError> reading_failed(util::IoError error)
-{
-  return std::unexpected(util::CopyError{std::move(error), false});
-}
 
 } // namespace
 
@@ -141,7 +137,7 @@ std::expected<void, util::CopyError> copy_file_into_dir(const std::string& file,
 {
   const auto name = util::file_name(file);
   if (!name) {
-    return reading_failed(util::IoError::custom(
+    return util::reading_failed(util::IoError::custom(
       util::IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", util::plain_path(file))));
   }
   // Synced: the clean-up removes the source once the copy succeeded.

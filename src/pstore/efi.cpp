@@ -109,11 +109,11 @@ std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(cons
 std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir, const std::string& source)
 {
   if (auto r = util::create_dir_all(out_dir); !r) {
-    return saving_failed(r.error());
+    return util::writing_failed(r.error());
   }
   auto records = read_pstore_records(source);
   if (!records) {
-    return reading_failed(records.error());
+    return util::reading_failed(records.error());
   }
   std::sort(records->begin(), records->end(),
             [](const PstoreRecord& a, const PstoreRecord& b) { return a.name < b.name; });
@@ -130,7 +130,7 @@ std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir,
     }
   }
   if (first_failure) {
-    return saving_failed(std::move(*first_failure));
+    return util::writing_failed(std::move(*first_failure));
   }
   return {};
 }

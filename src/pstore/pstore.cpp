@@ -52,23 +52,23 @@ std::expected<void, CollectError> collect_pstore(const std::string& entry, const
   // still leaves the entry with its (empty) pstore directory.
   if (!util::stat_path(out_dir)) {
     if (auto r = util::create_dir_all(out_dir); !r) {
-      return saving_failed(r.error());
+      return util::writing_failed(r.error());
     }
   }
   // No back end will ever read these records, so they are cleared as usual
   // rather than kept until the store is full.
   const auto chosen = parse_backend(backend);
   if (!chosen) {
-    return reading_failed(util::IoError::custom(util::IoErrorKind::Other, "unsupported pstore backend"));
+    return util::reading_failed(util::IoError::custom(util::IoErrorKind::Other, "unsupported pstore backend"));
   }
   auto collected =
     *chosen == Backend::Ramoops ? collect_ramoops_pstore(out_dir, source) : collect_efi_pstore(out_dir, source);
-  if (!collected && collected.error().while_saving) {
+  if (!collected && collected.error().while_writing) {
     return collected;
   }
   // The store is cleared after this: what was saved must be on disk first.
   if (auto synced = sync_saved_records(out_dir); !synced) {
-    return saving_failed(synced.error());
+    return util::writing_failed(synced.error());
   }
   return collected;
 }

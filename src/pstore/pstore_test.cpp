@@ -156,7 +156,7 @@ TEST_F(PstoreTest, EfiAppendsAfterExistingContentAndSkipsUnwritableTypes)
   auto result = pstore::collect_pstore(tmp / "entry", tmp / "source", "efi-pstore");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().error.display(), "Is a directory (os error 21)");
-  EXPECT_TRUE(result.error().while_saving);
+  EXPECT_TRUE(result.error().while_writing);
   EXPECT_EQ(files_in(tmp / "entry/pstore"),
             (Files{{"vellkor_rescue", "earlier\npstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nr\n"}}));
 }
@@ -215,7 +215,7 @@ TEST_F(PstoreTest, FailuresLeaveTheDocumentedOutput)
     const char* backend;
     const char* blocker;              // a path below "entry" taken by a file (or, ending in "/", a directory)
     std::string error;                // display form
-    bool while_saving;
+    bool while_writing;
     std::optional<Files> pstore_files; // what the entry's pstore directory holds afterwards
   };
   const Case cases[] = {
@@ -245,7 +245,7 @@ TEST_F(PstoreTest, FailuresLeaveTheDocumentedOutput)
     auto result = pstore::collect_pstore(tmp / "entry", tmp / "source", c.backend);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().error.display(), c.error);
-    EXPECT_EQ(result.error().while_saving, c.while_saving);
+    EXPECT_EQ(result.error().while_writing, c.while_writing);
     if (c.pstore_files) {
       EXPECT_EQ(files_in(tmp / "entry/pstore"), *c.pstore_files);
     }

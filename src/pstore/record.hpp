@@ -5,33 +5,17 @@
 #include <string_view>
 #include <utility>
 
-#include "util/io_error.hpp"
+#include "util/fs.hpp"
 
 namespace pstore {
 
-// A collection that failed, and on which side. `while_saving` is true when
+// A collection that failed, and on which side. `while_writing` is true when
 // the records could not be saved into the log entry (its pstore directory or
-// an output file could not be created or written): the records are then not
-// safe to clear. It is false when they could not be read or the back end is
-// unknown; clearing them then keeps the firmware's small store from filling
-// up for good.
-struct CollectError
-{
-  util::IoError error;
-  bool while_saving = false;
-};
-
-// The failure of reading the records (or choosing the back end).
-inline std::unexpected<CollectError> reading_failed(util::IoError error)
-{
-  return std::unexpected(CollectError{std::move(error), false});
-}
-
-// The failure of saving the records into the log entry.
-inline std::unexpected<CollectError> saving_failed(util::IoError error)
-{
-  return std::unexpected(CollectError{std::move(error), true});
-}
+// an output file could not be created, written or synced): the records are
+// then not safe to clear. It is false when they could not be read or the
+// back end is unknown; clearing them then keeps the firmware's small store
+// from filling up for good.
+using CollectError = util::CopyError;
 
 // One crash record of the pstore directory: its file name and whole content.
 struct PstoreRecord

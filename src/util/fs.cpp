@@ -428,10 +428,18 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
   return std::unexpected(IoError::from_errno(e));
 }
 
+std::unexpected<CopyError> reading_failed(IoError error)
+{
+  return std::unexpected(CopyError{std::move(error), false});
+}
+
+std::unexpected<CopyError> writing_failed(IoError error)
+{
+  return std::unexpected(CopyError{std::move(error), true});
+}
+
 std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to, CopySync sync)
 {
-  const auto reading_failed = [](IoError e) { return std::unexpected(CopyError{std::move(e), false}); };
-  const auto writing_failed = [](IoError e) { return std::unexpected(CopyError{std::move(e), true}); };
   auto in = open_for_reading(from);
   if (!in) {
     return reading_failed(in.error());

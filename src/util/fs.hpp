@@ -89,6 +89,10 @@ struct CopyError
   bool while_writing = false;
 };
 
+// A copy that failed on the reading or on the writing side.
+std::unexpected<CopyError> reading_failed(IoError error);
+std::unexpected<CopyError> writing_failed(IoError error);
+
 // Whether a copy is synced to disk before it counts as done.
 enum class CopySync { No, Yes };
 

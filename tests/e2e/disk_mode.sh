@@ -7,9 +7,7 @@ enter_namespace
 source "$(dirname "$0")/lib/disk.sh"
 
 disk_config
-disk_protect_system
-disk_fake_dev
-disk_fake_tools
+disk_fixtures
 echo '{"blockdevices": [{"name": "sda", "mountpoint": null}]}' >"$WORK/lsblk.json"
 : >"$WORK/df_table"
 echo '{"device": {"name": "/dev/sda"}}' >"$WORK/smartctl/sda.json"

@@ -8,9 +8,7 @@ enter_namespace
 source "$(dirname "$0")/lib/disk.sh"
 
 disk_config
-disk_protect_system
-disk_fake_dev
-disk_fake_tools
+disk_fixtures
 
 label_mount="/media/\$(touch $WORK/pwned) it's"
 jq -n --arg media "$label_mount" '{blockdevices: [

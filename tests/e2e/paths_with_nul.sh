@@ -9,9 +9,7 @@ source "$(dirname "$0")/lib/boot.sh"
 source "$(dirname "$0")/lib/monitor.sh"
 source "$(dirname "$0")/lib/disk.sh"
 boot_fixtures
-disk_protect_system
-disk_fake_dev
-disk_fake_tools
+disk_fixtures
 echo '{"blockdevices": []}' >"$WORK/lsblk.json"
 : >"$WORK/df_table"
 

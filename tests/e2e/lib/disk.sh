@@ -135,3 +135,12 @@ echo "# Tests are approximate using memory only (no storage IO)."
 echo "#     Algorithm |       Key |      Encryption |      Decryption"
 printf "%15s %9sb %10.1f MiB/s %10.1f MiB/s\n" "${3%%-*}" "$5" 1000 1100'
 }
+
+# disk_fixtures: the machine of every disk-check scenario: the system kept
+# out of reach, the fake /dev and the fake tools.
+disk_fixtures()
+{
+  disk_protect_system
+  disk_fake_dev
+  disk_fake_tools
+}
