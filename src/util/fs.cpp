@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -336,6 +337,50 @@ std::expected<void, IoError> write_file_synced(const std::string& path, std::str
   return write_new(path, data, true);
 }
 
+namespace {
+
+// The temporary file of write_file_atomic is ".<name>.tmp-<pid>".
+constexpr std::string_view k_atomic_tmp_infix = ".tmp-";
+
+// Whether `entry` is the temporary file of an atomic write of `name` by some
+// process: ".<name>.tmp-" followed by one or more digits.
+bool is_atomic_leftover(std::string_view entry, std::string_view name)
+{
+  if (!entry.starts_with('.')) {
+    return false;
+  }
+  entry.remove_prefix(1);
+  if (!entry.starts_with(name)) {
+    return false;
+  }
+  entry.remove_prefix(name.size());
+  if (!entry.starts_with(k_atomic_tmp_infix)) {
+    return false;
+  }
+  entry.remove_prefix(k_atomic_tmp_infix.size());
+  return !entry.empty() && std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the temporary files that atomic writes of `name` left in `dir`
+// when their process was killed before the rename: no later run has that
+// process's id, so nothing else would ever remove them. Only regular files
+// (links not followed) of that exact name form go; failures pass silently,
+// as the write itself does not depend on them.
+void remove_atomic_leftovers(const std::string& dir, std::string_view name)
+{
+  auto listing = list_dir(dir);
+  if (!listing) {
+    return;
+  }
+  for (const auto& entry : listing->entries) {
+    if (entry.type == DT_REG && is_atomic_leftover(entry.name, name)) {
+      (void)remove_file(join_path(dir, entry.name));
+    }
+  }
+}
+
+} // namespace
+
 std::expected<void, IoError> write_file_atomic(const std::string& path, std::string_view data)
 {
   if (auto r = check_path(path); !r) {
@@ -347,7 +392,8 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
     return std::unexpected(
       IoError::custom(IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", plain_path(path))));
   }
-  const std::string tmp = join_path(dir, fmt::format(".{}.tmp-{}", *name, ::getpid()));
+  remove_atomic_leftovers(dir, *name);
+  const std::string tmp = join_path(dir, fmt::format(".{}{}{}", *name, k_atomic_tmp_infix, ::getpid()));
   // O_EXCL after removing a leftover: a planted link is never followed.
   ::unlink(tmp.c_str());
   auto fd = open_for_writing(tmp, O_CREAT | O_EXCL | O_NOFOLLOW);
@@ -436,6 +482,23 @@ std::unexpected<CopyError> reading_failed(IoError error)
 std::unexpected<CopyError> writing_failed(IoError error)
 {
   return std::unexpected(CopyError{std::move(error), true});
+}
+
+void CopyFailures::add(CopyError failure)
+{
+  if (!first) {
+    first = std::move(failure);
+  } else {
+    first->while_writing = first->while_writing || failure.while_writing;
+  }
+}
+
+std::expected<void, CopyError> CopyFailures::result() const
+{
+  if (first) {
+    return std::unexpected(*first);
+  }
+  return {};
 }
 
 std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to, CopySync sync)

@@ -68,9 +68,11 @@ std::expected<void, IoError> append_file(const std::string& path, std::string_vi
 // disk when the call succeeds.
 std::expected<void, IoError> write_file_synced(const std::string& path, std::string_view data);
 
-// Replaces `path` atomically: writes a temporary file in the same directory,
-// fsyncs it, renames it over `path` and fsyncs the directory. A crash at any
-// moment leaves either the old content or the new one.
+// Replaces `path` atomically: writes a temporary file ".<name>.tmp-<pid>" in
+// the same directory, fsyncs it, renames it over `path` and fsyncs the
+// directory. A crash at any moment leaves either the old content or the new
+// one. Temporary files of that form that a killed writer left behind (regular
+// files only) are removed first.
 std::expected<void, IoError> write_file_atomic(const std::string& path, std::string_view data);
 
 // Flushes the regular file or directory `path` to disk (fsync).
@@ -92,6 +94,17 @@ struct CopyError
 // A copy that failed on the reading or on the writing side.
 std::unexpected<CopyError> reading_failed(IoError error);
 std::unexpected<CopyError> writing_failed(IoError error);
+
+// The failures of a batch of copies that goes on past a failed item. The
+// result is the first failure; it counts as a writing failure when any
+// failure of the batch was one, so that nothing left unsaved is removed.
+struct CopyFailures
+{
+  std::optional<CopyError> first;
+
+  void add(CopyError failure);
+  std::expected<void, CopyError> result() const;
+};
 
 // Whether a copy is synced to disk before it counts as done.
 enum class CopySync { No, Yes };

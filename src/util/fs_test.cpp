@@ -83,6 +83,26 @@ TEST(Files, AtomicReplaceLeavesNoTemporaryFile)
   EXPECT_EQ(util::read_file(target).value(), "keep");
 }
 
+TEST(Files, AtomicReplaceRemovesTemporaryFilesOfKilledWriters)
+{
+  ScopedTempDir tmp;
+  tmp.write(".flag.tmp-4242", "left by a killed writer");
+  tmp.write(".flag.tmp-1", "another");
+  // Only regular files of exactly that name form go.
+  tmp.mkdir(".flag.tmp-77");
+  ASSERT_EQ(::symlink("/nonexistent", (tmp / ".flag.tmp-78").c_str()), 0);
+  const std::vector<std::string> others = {".flag.tmp-", ".flag.tmp-12x", ".flag.tmp-1.old", ".other.tmp-1",
+                                           ".flagx.tmp-1", "flag.tmp-1"};
+  for (const auto& other : others) {
+    tmp.write(other, "keep");
+  }
+  ASSERT_TRUE(util::write_file_atomic(tmp / "flag", "new"));
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {"flag", ".flag.tmp-77", ".flag.tmp-78"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(tmp.path()), expected);
+}
+
 TEST(Files, CreateDirAll)
 {
   ScopedTempDir tmp;

@@ -48,3 +48,23 @@ for ((i = 0; i < runs; i++)); do
 done
 echo "$killed of $runs runs killed before their end (one run takes ${span}us)"
 [ "$killed" -gt 0 ] || fail "no run was killed; the delays miss the runs"
+
+# A run killed between writing the flag's temporary file and renaming it
+# leaves that file; the next run that writes the flag removes it, and only
+# regular files of exactly that name form.
+run_daemon -c "$WORK/config.toml"
+assert_eq "$RC" 0 "run after the kills [$ERR]"
+assert_eq "$(find "$root" -maxdepth 1 -name '.dirty-boot.tmp-*' | wc -l)" 0 "temporary files left by killed runs"
+
+printf '%s' "$first_text" >"$root/.dirty-boot.tmp-12345"
+mkdir "$root/.dirty-boot.tmp-999"
+ln -s "$WORK/elsewhere" "$root/.dirty-boot.tmp-77"
+for other in .dirty-boot.tmp- .dirty-boot.tmp-12x .dirty-boot.tmp-1.old .other.tmp-1 .dirty-boot .hidden; do
+  printf 'keep' >"$root/$other"
+done
+run_daemon -c "$WORK/config.toml"
+assert_eq "$RC" 0 "run with a leftover [$ERR]"
+assert_no_path "$root/.dirty-boot.tmp-12345"
+assert_eq "$(cd "$root" && ls -A | grep "^\." | LC_ALL=C sort | tr '\n' ' ')" \
+  ".dirty-boot .dirty-boot.tmp- .dirty-boot.tmp-1.old .dirty-boot.tmp-12x .dirty-boot.tmp-77 .dirty-boot.tmp-999 .hidden .other.tmp-1 " \
+  "only the leftover temporary file is gone"
