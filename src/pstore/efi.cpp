@@ -26,6 +26,9 @@ constexpr std::array<std::string_view, 6> k_efi_prefixes = {
   "vellkor_s3oops-efi_pstore-",
 };
 
+// The suffix the kernel gives a compressed record it could not inflate.
+constexpr std::string_view k_compressed_suffix = ".enc.z";
+
 // The record id ends with a 5-byte part that is not part of the time stamp.
 constexpr std::size_t k_id_suffix_len = 5;
 constexpr std::size_t k_min_id_len = 6;
@@ -38,9 +41,8 @@ constexpr std::int64_t k_max_header_secs = 8210298412799;
 
 std::optional<EfiRecordTarget> parse_efi_record_name(std::string_view name)
 {
-  // A record the kernel could not decompress keeps the ".enc.z" suffix;
-  // its data is no text to read.
-  if (name.size() < k_min_name_len || name.ends_with(".enc.z")) {
+  // A record the kernel could not inflate is saved as it is, not as text.
+  if (name.size() < k_min_name_len || is_compressed_record(name)) {
     return std::nullopt;
   }
   const auto prefix = std::find_if(k_efi_prefixes.begin(), k_efi_prefixes.end(),
@@ -83,7 +85,7 @@ std::expected<void, util::IoError> append_pstore_record(const std::string& out_d
   return util::append_file(util::join_path(out_dir, type), pstore_header(ts) + terminated_record_data(data));
 }
 
-std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(const std::string& source)
+std::expected<ReadRecords, util::IoError> read_pstore_records(const std::string& source)
 {
   auto entries = util::list_dir(source);
   if (!entries) {
@@ -92,18 +94,27 @@ std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(cons
   if (entries->item_error) {
     return std::unexpected(*entries->item_error);
   }
-  std::vector<PstoreRecord> records;
+  ReadRecords read;
   for (const auto& entry : entries->entries) {
     if (entry.type != DT_REG || !util::is_valid_utf8(entry.name)) {
       continue;
     }
+    // One corrupt firmware variable must not cost the crash's other records.
     auto data = util::read_file(util::join_path(source, entry.name));
     if (!data) {
-      return std::unexpected(data.error());
+      if (!read.first_error) {
+        read.first_error = data.error();
+      }
+      continue;
     }
-    records.push_back(PstoreRecord{entry.name, std::move(*data)});
+    read.records.push_back(PstoreRecord{entry.name, std::move(*data)});
   }
-  return records;
+  return read;
+}
+
+bool is_compressed_record(std::string_view name)
+{
+  return name.ends_with(k_compressed_suffix);
 }
 
 std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir, const std::string& source)
@@ -111,28 +122,35 @@ std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir,
   if (auto r = util::create_dir_all(out_dir); !r) {
     return util::writing_failed(r.error());
   }
-  auto records = read_pstore_records(source);
-  if (!records) {
-    return util::reading_failed(records.error());
+  auto read = read_pstore_records(source);
+  if (!read) {
+    return util::reading_failed(read.error());
   }
-  std::sort(records->begin(), records->end(),
+  util::CopyFailures failures;
+  if (read->first_error) {
+    failures.add(util::CopyError{*read->first_error, false});
+  }
+  auto& records = read->records;
+  std::sort(records.begin(), records.end(),
             [](const PstoreRecord& a, const PstoreRecord& b) { return a.name < b.name; });
   // Greatest name first: record ids begin with the time stamp, so the newest
   // record of a type leads its file.
-  std::optional<util::IoError> first_failure;
-  for (auto it = records->rbegin(); it != records->rend(); ++it) {
-    if (auto target = parse_efi_record_name(it->name)) {
-      // A record that cannot be written is left out and the others still
-      // are; the failure is still reported, so the store is not cleared.
-      if (auto r = append_pstore_record(out_dir, target->type, target->ts, it->data); !r && !first_failure) {
-        first_failure = r.error();
-      }
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    std::expected<void, util::IoError> written;
+    if (is_compressed_record(it->name)) {
+      // The kernel could not inflate it, but its bytes still can be, offline;
+      // the clearing would otherwise delete them from the firmware for good.
+      written = util::write_file(util::join_path(out_dir, it->name), it->data);
+    } else if (auto target = parse_efi_record_name(it->name)) {
+      written = append_pstore_record(out_dir, target->type, target->ts, it->data);
+    }
+    // A record that cannot be written is left out and the others still
+    // are; the failure is still reported, so the store is not cleared.
+    if (!written) {
+      failures.add(util::CopyError{written.error(), true});
     }
   }
-  if (first_failure) {
-    return util::writing_failed(std::move(*first_failure));
-  }
-  return {};
+  return failures.result();
 }
 
 } // namespace pstore

@@ -19,10 +19,11 @@ struct EfiRecordTarget
 };
 
 // Returns the output file and time-stamp text of an EFI record name, or
-// nothing when the record is not collected: a name shorter than 6 bytes, one
-// ending with ".enc.z", one without a known prefix (dmesg, vellkor_rescue,
-// vellkor_s3oops, each with "-efi-" or "-efi_pstore-"), a record id shorter
-// than 6 bytes, or a cut that falls inside a multi-byte UTF-8 character.
+// nothing when the record is not written as text: a name shorter than 6
+// bytes, one ending with ".enc.z" (saved as it is), one without a known
+// prefix (dmesg, vellkor_rescue, vellkor_s3oops, each with "-efi-" or
+// "-efi_pstore-"), a record id shorter than 6 bytes, or a cut that falls
+// inside a multi-byte UTF-8 character.
 std::optional<EfiRecordTarget> parse_efi_record_name(std::string_view name);
 
 // Returns the header line that precedes a record: "pstore dump at <ts>\n",
@@ -37,17 +38,34 @@ std::string pstore_header(std::string_view ts);
 std::expected<void, util::IoError> append_pstore_record(const std::string& out_dir, std::string_view type,
                                                         std::string_view ts, std::string_view data);
 
+// The records read from a pstore directory.
+struct ReadRecords
+{
+  std::vector<PstoreRecord> records;
+  // The first record that could not be opened or read; it is left out and
+  // the others are still read.
+  std::optional<util::IoError> first_error;
+};
+
 // Returns every regular file of `source` whose name is valid UTF-8, in
-// listing order. Symbolic links and subdirectories are left out. An error
-// means the directory could not be listed or a record could not be read.
-std::expected<std::vector<PstoreRecord>, util::IoError> read_pstore_records(const std::string& source);
+// listing order. Symbolic links and subdirectories are left out, and so is a
+// record that cannot be read (the first such failure is kept). An error
+// means the directory could not be listed.
+std::expected<ReadRecords, util::IoError> read_pstore_records(const std::string& source);
+
+// Whether `name` is a compressed record the kernel could not inflate: its
+// name ends with ".enc.z".
+bool is_compressed_record(std::string_view name);
 
 // Writes the records of `source` into one file per record type in
-// `out_dir`, created with its parents, from the greatest record name down.
-// An error means `out_dir` could not be created (a saving failure) or the
-// records could not be read (a reading failure); nothing is written then.
-// A record that cannot be appended is skipped and the others are still
-// written; the first such failure is then the (saving) error.
+// `out_dir`, created with its parents, from the greatest record name down; a
+// compressed record the kernel could not inflate is copied byte for byte
+// under its own name instead. An error means `out_dir` could not be created
+// or a record not written (saving failures), or the directory could not be
+// listed or a record not read (reading failures). A record that cannot be
+// read or written is left out and the others are still written; the first
+// failure is then the error, a saving one when any record was not written.
+// Nothing is written when the directory cannot be listed.
 std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir, const std::string& source);
 
 } // namespace pstore

@@ -99,7 +99,12 @@ TEST_F(PstoreTest, EfiWritesOneFilePerTypeWithHeaders)
     {"one second past the calendar",
      {{"dmesg-efi-821029841280000000", "x"}},
      {{"dmesg", "pstore dump at 8210298412800\nx\n"}}},
-    {"compressed record is skipped", {{"dmesg-efi-123456789012345.enc.z", "\x78\x9c"}}, {}},
+    // The kernel could not inflate it; its bytes are saved as they are, for
+    // inflating offline.
+    {"compressed record is saved as it is",
+     {{"dmesg-efi-123456789012345.enc.z", std::string("\x78\x9c\0\n", 4)}, {"dmesg-efi-123456789012346", "x"}},
+     {{"dmesg-efi-123456789012345.enc.z", std::string("\x78\x9c\0\n", 4)},
+      {"dmesg", "pstore dump at 1234567890 (2009-02-13T23:31:30+0000)\nx\n"}}},
     {"names without an EFI prefix are skipped",
      {{"console-ramoops-0", "x"}, {"dmesg-ramoops-0", "x"}, {"DMESG-efi-123456789012345", "x"}},
      {}},

@@ -20,24 +20,28 @@ std::expected<void, CollectError> collect_ramoops_pstore(const std::string& out_
   if (!entries) {
     return util::reading_failed(entries.error());
   }
+  util::CopyFailures failures;
   for (const auto& entry : entries->entries) {
     if (entry.type != DT_REG) {
       continue;
     }
+    // A record that cannot be read is left out; the others are still saved.
     auto data = util::read_file(util::join_path(source, entry.name));
     if (!data) {
-      return util::reading_failed(data.error());
+      failures.add(util::CopyError{data.error(), false});
+      continue;
     }
     if (auto r = util::append_file(output, terminated_record_data(*data)); !r) {
-      return util::writing_failed(r.error());
+      failures.add(util::CopyError{r.error(), true});
+      return failures.result();
     }
   }
   // The records read before a failing listing are kept; the failure ends
   // the collection like any other.
   if (entries->item_error) {
-    return util::reading_failed(*entries->item_error);
+    failures.add(util::CopyError{*entries->item_error, false});
   }
-  return {};
+  return failures.result();
 }
 
 } // namespace pstore
