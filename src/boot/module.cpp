@@ -43,17 +43,27 @@ std::string parameter_path(const platform::SystemPaths& paths, std::string_view 
   return fmt::format("{}/{}/parameters/{}", paths.sys_module, module, name);
 }
 
-// The content of a parameter file, used as a path exactly as read: a
-// trailing newline stays part of it.
-std::optional<std::string> read_path_parameter(const platform::SystemPaths& paths, std::string_view name)
+// The path named by a parameter file. The kernel shows a string parameter
+// followed by one line feed, which is not part of the path; everything else
+// is taken as it stands, white space included.
+std::expected<std::string, util::IoError> read_path_parameter(const platform::SystemPaths& paths,
+                                                              std::string_view name)
 {
   auto content = util::read_file_utf8(parameter_path(paths, k_module, name));
-  if (!content) {
-    return std::nullopt;
+  if (content && content->ends_with('\n')) {
+    content->pop_back();
   }
-  return std::move(*content);
+  return content;
 }
 
+std::optional<std::string> path_parameter_if_readable(const platform::SystemPaths& paths, std::string_view name)
+{
+  auto path = read_path_parameter(paths, name);
+  if (!path) {
+    return std::nullopt;
+  }
+  return std::move(*path);
+}
 
 } // namespace
 
@@ -122,8 +132,8 @@ EventSources settle_event_sources(const platform::SystemPaths& paths, const std:
   return EventSources{
     paths.sys_fs_pstore,
     module_log_dir,
-    read_path_parameter(paths, k_last_log_param),
-    read_path_parameter(paths, k_rescuer_log_param),
+    path_parameter_if_readable(paths, k_last_log_param),
+    path_parameter_if_readable(paths, k_rescuer_log_param),
   };
 }
 
@@ -148,16 +158,24 @@ std::expected<void, util::CopyError> copy_module_logs(const std::string& module_
                                                 const std::vector<util::DirEntry>& listing,
                                                 const std::string& entry)
 {
+  util::CopyFailures failures;
   for (const auto& item : listing) {
     const std::string path = util::join_path(module_log_dir, item.name);
     if (!is_module_log_file(path)) {
       continue;
     }
     if (auto r = copy_file_into_dir(path, entry); !r) {
-      return r;
+      const bool while_writing = r.error().while_writing;
+      failures.add(std::move(r.error()));
+      // A log that cannot be read (a dangling link, a half-rotated file) must
+      // not cost the others, which the clean-up removes all the same. One
+      // that cannot be written means the entry has no room for the rest.
+      if (while_writing) {
+        break;
+      }
     }
   }
-  return {};
+  return failures.result();
 }
 
 KeptModuleLogs collect_module_logs(const std::string& entry, const EventSources& sources,
@@ -234,7 +252,7 @@ void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
 
 std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths)
 {
-  auto path = util::read_file_utf8(parameter_path(paths, k_module, k_rescuer_log_param));
+  auto path = read_path_parameter(paths, k_rescuer_log_param);
   if (!path) {
     return std::unexpected(path.error());
   }

@@ -42,8 +42,8 @@ std::string prepare_module_log_dir(const config::ModuleConfigs& configs);
 
 // The sources of a dirty boot: the real places, or the sandbox's copies.
 // The real last-log and rescuer-log paths are the contents of the module's
-// parameter files, untrimmed; a file that cannot be read as UTF-8 text
-// leaves its path absent.
+// parameter files without the one line feed the kernel shows after a string
+// parameter; a file that cannot be read as UTF-8 text leaves its path absent.
 EventSources settle_event_sources(const platform::SystemPaths& paths, const std::optional<std::string>& sandbox,
                                   const std::string& module_log_dir);
 
@@ -59,8 +59,9 @@ bool is_module_log_file(std::string_view path);
 std::expected<void, util::CopyError> copy_file_into_dir(const std::string& file, const std::string& dir);
 
 // Copies each module log file of `listing` (taken of `module_log_dir`) into
-// `entry`, in listing order. The first failed copy ends the walk and is the
-// error; later files are not copied.
+// `entry`, in listing order. A file that cannot be read is passed over and
+// the walk goes on; a copy that cannot be written ends it. The first failure
+// is the error, a writing one when any copy failed while writing.
 std::expected<void, util::CopyError> copy_module_logs(const std::string& module_log_dir,
                                                 const std::vector<util::DirEntry>& listing,
                                                 const std::string& entry);
@@ -92,8 +93,8 @@ std::expected<void, util::IoError> clean_module_logs(const std::string& module_l
 void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
                              const platform::SystemPaths& paths);
 
-// Removes the file named by the content of the module's rescuer-log
-// parameter. An error means the parameter could not be read or the removal
+// Removes the file named by the module's rescuer-log parameter (its content
+// without one trailing line feed). An error means the parameter could not be read or the removal
 // failed.
 std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths);
 

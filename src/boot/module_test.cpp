@@ -189,22 +189,64 @@ TEST(ModuleLogDir, PreparesTheConfiguredDirectoryOrFallsBack)
   EXPECT_TRUE(util::is_directory(made));
 }
 
-TEST(EventSources, RealSourcesReadTheParametersUntrimmed)
+TEST(EventSources, RealSourcesDropTheParametersLineFeed)
 {
-  ModuleTree tree("1.4.0");
-  tree.tmp.write("sys/module/vellkor/parameters/vellkor_log_path", tree.last_log + "\n");
-  tree.tmp.write("sys/module/vellkor/parameters/vellkor_rescurer_log_path", "\xFF");
-  const auto real = boot::settle_event_sources(tree.paths, std::nullopt, "/var/log");
-  EXPECT_EQ(real.pstore_dir, tree.paths.sys_fs_pstore);
-  EXPECT_EQ(real.module_log_dir, "/var/log");
-  EXPECT_EQ(real.last_log_path, tree.last_log + "\n");
-  EXPECT_EQ(real.rescuer_log_path, std::nullopt) << "not UTF-8";
+  // The kernel shows a string parameter followed by one line feed; only that
+  // one goes, any other white space is part of the path.
+  struct Case
+  {
+    const char* name;
+    std::string content;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+    {"as sysfs shows it", "/var/log/last.log\n", "/var/log/last.log"},
+    {"as written without a line feed", "/var/log/last.log", "/var/log/last.log"},
+    {"two line feeds", "/var/log/last.log\n\n", "/var/log/last.log\n"},
+    {"a space before the line feed", "/var/log/last.log \n", "/var/log/last.log "},
+    {"a carriage return", "/var/log/last.log\r\n", "/var/log/last.log\r"},
+    {"only a line feed", "\n", ""},
+    {"not UTF-8", "\xFF\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleTree tree("1.4.0");
+    tree.tmp.write("sys/module/vellkor/parameters/vellkor_log_path", c.content);
+    tree.tmp.write("sys/module/vellkor/parameters/vellkor_rescurer_log_path", c.content);
+    const auto real = boot::settle_event_sources(tree.paths, std::nullopt, "/var/log");
+    EXPECT_EQ(real.pstore_dir, tree.paths.sys_fs_pstore);
+    EXPECT_EQ(real.module_log_dir, "/var/log");
+    EXPECT_EQ(real.last_log_path, c.path);
+    EXPECT_EQ(real.rescuer_log_path, c.path);
+  }
 
+  ModuleTree tree("1.4.0");
   const auto sandboxed = boot::settle_event_sources(tree.paths, std::string("/tmp/sb"), "/var/log");
   EXPECT_EQ(sandboxed.pstore_dir, "/tmp/sb/sys/fs/pstore");
   EXPECT_EQ(sandboxed.module_log_dir, "/tmp/sb//var/log");
   EXPECT_EQ(sandboxed.last_log_path, std::nullopt);
   EXPECT_EQ(sandboxed.rescuer_log_path, "/tmp/sb/var/log/vellkor_rescurer_log");
+}
+
+TEST(ModuleLogs, ParametersAsSysfsShowsThemNameTheLogs)
+{
+  // An old module's last log, and a new one's rescuer log, named with the
+  // kernel's line feed: both are collected and then removed.
+  ModuleTree old_module("1.0");
+  old_module.tmp.write("sys/module/vellkor/parameters/vellkor_log_path", old_module.last_log + "\n");
+  EXPECT_EQ(old_module.collect(), "collected vellkor lastlog\n");
+  EXPECT_EQ(old_module.clean_up(), "cleaned vellkor lastlog\n");
+  EXPECT_EQ(util::read_file(old_module.entry + "/last.log").value_or("<none>"), "last");
+  EXPECT_FALSE(exists(old_module.last_log));
+
+  ModuleTree new_module("1.4");
+  new_module.tmp.write("sys/module/vellkor/parameters/vellkor_rescurer_log_path", new_module.rescuer_log + "\n");
+  EXPECT_EQ(new_module.collect(), "collected vellkor logs\ncollected vellkor rescuer log\n");
+  EXPECT_EQ(new_module.clean_up(), "cleaned vellkor logs\napply parameters for module[vellkor]\n"
+                                   "cleaned vellkor lastlog\nwrote " + new_module.params +
+                                     "/vellkor_log_enabled -> 1\n");
+  EXPECT_EQ(util::read_file(new_module.entry + "/rescuer.log").value_or("<none>"), "rescuer");
+  EXPECT_FALSE(exists(new_module.rescuer_log));
 }
 
 TEST(ModuleLogs, RecognisesModuleLogNames)
@@ -414,8 +456,10 @@ TEST(ModuleVersionGates, MissingSourcesAreSkippedSilently)
     std::string cleaned; // with "<enabled>" for the vellkor_log_enabled path
   };
   const Case cases[] = {
-    {"last-log parameter ends with a newline", "1.0",
-     [](ModuleTree& t) { t.tmp.write("sys/module/vellkor/parameters/vellkor_log_path", t.last_log + "\n"); }, "", ""},
+    // Only one line feed is the kernel's; a second one is part of the path.
+    {"last-log parameter ends with two line feeds", "1.0",
+     [](ModuleTree& t) { t.tmp.write("sys/module/vellkor/parameters/vellkor_log_path", t.last_log + "\n\n"); }, "",
+     ""},
     {"no last-log parameter", "1.0",
      [](ModuleTree& t) { (void)util::remove_file(t.params + "/vellkor_log_path"); }, "", ""},
     {"no module log in the directory", "1.4",
@@ -427,8 +471,10 @@ TEST(ModuleVersionGates, MissingSourcesAreSkippedSilently)
      "apply parameters for module[vellkor]\ncleaned vellkor lastlog\nwrote <enabled> -> 1\n"},
     {"rescuer log missing", "1.4", [](ModuleTree& t) { (void)util::remove_file(t.rescuer_log); },
      "collected vellkor logs\n", "cleaned vellkor logs\napply parameters for module[vellkor]\nwrote <enabled> -> 1\n"},
-    {"rescuer-log parameter ends with a newline", "1.4",
-     [](ModuleTree& t) { t.tmp.write("sys/module/vellkor/parameters/vellkor_rescurer_log_path", t.rescuer_log + "\n"); },
+    {"rescuer-log parameter ends with two line feeds", "1.4",
+     [](ModuleTree& t) {
+       t.tmp.write("sys/module/vellkor/parameters/vellkor_rescurer_log_path", t.rescuer_log + "\n\n");
+     },
      "collected vellkor logs\n", "cleaned vellkor logs\napply parameters for module[vellkor]\nwrote <enabled> -> 1\n"},
     {"parameters directory missing", "1.4", [](ModuleTree& t) { (void)util::remove_tree(t.params); },
      "collected vellkor logs\n",
@@ -448,31 +494,89 @@ TEST(ModuleVersionGates, MissingSourcesAreSkippedSilently)
   }
 }
 
-TEST(ModuleLogs, DirectoryNamedLikeALogStopsTheWalk)
+TEST(ModuleLogs, AnUnreadableLogDoesNotCostTheOthers)
 {
   ModuleTree tree("1.4.0");
   tree.tmp.write("logs/vellkor_e.log", "e");
   tree.tmp.mkdir("logs/vellkor_d.log");
+  ASSERT_EQ(::mkfifo((tree.log_dir + "/vellkor_p.log").c_str(), 0644), 0);
 
-  // A listing in a fixed order: the file before the directory is handled,
-  // the directory fails, the file after it is left alone.
+  // A listing in a fixed order: the files after the directory and the FIFO
+  // are still copied, and the first failure is the (reading) error.
   const std::vector<util::DirEntry> listing = {
-    {"vellkor_a.log", DT_REG}, {"vellkor_d.log", DT_DIR}, {"vellkor_e.log", DT_REG}};
-  EXPECT_FALSE(boot::copy_module_logs(tree.log_dir, listing, tree.entry).has_value());
-  EXPECT_EQ(names_in(tree.entry), (Names{"vellkor_a.log"}));
-  EXPECT_FALSE(boot::clean_module_logs(tree.log_dir, listing).has_value());
-  EXPECT_FALSE(exists(tree.log_dir + "/vellkor_a.log"));
-  EXPECT_TRUE(exists(tree.log_dir + "/vellkor_e.log"));
+    {"vellkor_d.log", DT_DIR}, {"vellkor_a.log", DT_REG}, {"vellkor_p.log", DT_FIFO}, {"vellkor_e.log", DT_REG}};
+  const auto copied = boot::copy_module_logs(tree.log_dir, listing, tree.entry);
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_FALSE(copied.error().while_writing);
+  EXPECT_EQ(copied.error().error.display(),
+            "the source path is neither a regular file nor a symlink to a regular file");
+  EXPECT_EQ(names_in(tree.entry), (Names{"vellkor_a.log", "vellkor_e.log"}));
 
-  // Through collection and clean-up: no "collected"/"cleaned" line for the
-  // logs, while the rescuer log and the parameters are still handled.
-  ModuleTree full("1.4.0");
-  full.tmp.mkdir("logs/vellkor_d.log");
-  EXPECT_EQ(full.collect(), "collected vellkor rescuer log\n");
-  EXPECT_EQ(full.clean_up(), "apply parameters for module[vellkor]\ncleaned vellkor lastlog\nwrote " + full.params +
-                               "/vellkor_log_enabled -> 1\n");
-  EXPECT_TRUE(util::is_directory(full.log_dir + "/vellkor_d.log"));
-  EXPECT_EQ(full.param("vellkor_debug"), "3");
+  // A copy that cannot be written ends the walk, and makes the whole result
+  // a writing failure even after a reading one, so the logs are kept.
+  const auto unwritable = boot::copy_module_logs(tree.log_dir, listing, tree.tmp / "no-entry");
+  ASSERT_FALSE(unwritable.has_value());
+  EXPECT_TRUE(unwritable.error().while_writing);
+  EXPECT_EQ(unwritable.error().error.display(), copied.error().error.display());
+
+  // The removal still stops at the directory.
+  EXPECT_FALSE(boot::clean_module_logs(tree.log_dir, listing).has_value());
+  EXPECT_TRUE(exists(tree.log_dir + "/vellkor_a.log"));
+}
+
+TEST(ModuleLogs, UnreadableLogsInTheDirectoryAreSkippedAndStillCleaned)
+{
+  struct Kind
+  {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Kind kinds[] = {
+    {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    {"dangling link", [](const std::string& path) { ASSERT_EQ(::symlink("/nonexistent/log", path.c_str()), 0); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    ModuleTree tree("1.4.0");
+    (void)util::remove_file(tree.log_dir + "/vellkor_a.log");
+    const std::vector<std::string> names = {"vellkor_a.log", "vellkor_b.log", "vellkor_c.log", "vellkor_d.log"};
+    for (const auto& name : names) {
+      tree.tmp.write("logs/" + name, name);
+    }
+    // Make unreadable a log that the directory lists before a readable one,
+    // trying each in turn, so the test never passes by the listing's luck.
+    std::string unreadable;
+    for (const auto& name : names) {
+      const std::string path = tree.log_dir + "/" + name;
+      ASSERT_TRUE(util::remove_file(path).has_value());
+      kind.make(path);
+      auto listing = util::list_dir(tree.log_dir);
+      ASSERT_TRUE(listing.has_value());
+      const auto& entries = listing->entries;
+      const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+      const bool readable_after = std::any_of(at, entries.end(), [&](const auto& e) {
+        return e.name != name && e.name.starts_with("vellkor_") && e.name.ends_with(".log");
+      });
+      if (readable_after) {
+        unreadable = name;
+        break;
+      }
+      ASSERT_TRUE(util::remove_file(path).has_value());
+      tree.tmp.write("logs/" + name, name);
+    }
+    ASSERT_FALSE(unreadable.empty());
+
+    EXPECT_EQ(tree.collect(), "collected vellkor rescuer log\n");
+    Names expected(names.begin(), names.end());
+    expected.erase(unreadable);
+    expected.insert("rescuer.log");
+    EXPECT_EQ(names_in(tree.entry), expected);
+    EXPECT_EQ(tree.clean_up(), "cleaned vellkor logs\napply parameters for module[vellkor]\ncleaned vellkor lastlog\n"
+                               "wrote " + tree.params + "/vellkor_log_enabled -> 1\n");
+    for (const auto& name : names) {
+      EXPECT_FALSE(exists(tree.log_dir + "/" + name)) << name;
+    }
+  }
 }
 
 TEST(ModuleParameters, WritesEveryValueAndPrintsPerParameterOnlyWithDebug)

@@ -40,8 +40,9 @@ mkdir -p "$module/parameters" "$mod_logs" "$WORK/lastlog" "$WORK/rescue"
 printf '1.4.0\n' >"$module/version"
 printf 'last' >"$WORK/lastlog/vellkor_last.log"
 printf 'rescuer' >"$WORK/rescue/vellkor_rescurer_log"
-printf '%s' "$WORK/lastlog/vellkor_last.log" >"$module/parameters/vellkor_log_path"
-printf '%s' "$WORK/rescue/vellkor_rescurer_log" >"$module/parameters/vellkor_rescurer_log_path"
+# String parameters end with one line feed, as the kernel shows them.
+printf '%s\n' "$WORK/lastlog/vellkor_last.log" >"$module/parameters/vellkor_log_path"
+printf '%s\n' "$WORK/rescue/vellkor_rescurer_log" >"$module/parameters/vellkor_rescurer_log_path"
 for param in vellkor_log_enabled vellkor_log_dir vellkor_debug; do
   printf '0' >"$module/parameters/$param"
 done
