@@ -38,7 +38,7 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last,
   const std::string entry = util::join_path(in.log_root, platform::boot_time_string(in.paths));
   util::println(fmt::format("lastboot[{}] is dirty", last.flag_text));
   util::println(fmt::format("log entry: {}", util::plain_path(entry)));
-  if (auto r = boot::prepare_log_dir(entry); !r) {
+  if (auto r = boot::prepare_log_dir(entry, in.paths); !r) {
     util::fatal(fmt::format("cannot create log entry: {}", r.error().display()));
   }
 
@@ -81,7 +81,7 @@ void run_boot_event(const FlowInputs& in)
 {
   const bool test_mode = in.test_mode;
   util::println(fmt::format("log root {}", util::quote_path(in.log_root)));
-  if (auto r = boot::prepare_log_dir(in.log_root); !r) {
+  if (auto r = boot::prepare_log_dir(in.log_root, in.paths); !r) {
     util::fatal(fmt::format("cannot create log root: {}", r.error().display()));
   }
   const std::string module_log_dir = boot::prepare_module_log_dir(in.config.kernel_module_configs);
@@ -103,7 +103,9 @@ void run_boot_event(const FlowInputs& in)
       util::println(fmt::format("removed sandbox {}", util::plain_path(*in.sandbox)));
     }
   } else {
-    boot::prune_log_entries(in.log_root);
+    // The entry of this boot stays whatever its name: the one a dirty boot
+    // has just made holds the newest evidence.
+    boot::prune_log_entries(in.log_root, util::join_path(in.log_root, platform::boot_time_string(in.paths)));
     if (!kept.pstore) {
       pstore::clear_pstore(in.paths.sys_fs_pstore);
     }

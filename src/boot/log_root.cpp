@@ -26,6 +26,14 @@ util::IoError not_prepared()
   return util::IoError::custom(util::IoErrorKind::Other, std::string(k_not_prepared));
 }
 
+// Whether `st` (of a directory) is the system's log directory under another
+// spelling ("/var/log/", "/var//log", a link to it).
+bool is_system_log_dir(const struct stat& st, const platform::SystemPaths& paths)
+{
+  const auto system = util::stat_path(paths.var_log);
+  return system && system->st_dev == st.st_dev && system->st_ino == st.st_ino;
+}
+
 LastBoot clean(std::string reason)
 {
   return LastBoot{false, {}, std::move(reason)};
@@ -33,9 +41,10 @@ LastBoot clean(std::string reason)
 
 } // namespace
 
-std::expected<void, util::IoError> prepare_log_dir(const std::string& path)
+std::expected<void, util::IoError> prepare_log_dir(const std::string& path, const platform::SystemPaths& paths)
 {
   // "/var/log" is shared with the rest of the system; its mode is not ours.
+  // Mode 0700 would lock every logger and reader but root out of it.
   if (path == "/var/log") {
     return {};
   }
@@ -43,6 +52,9 @@ std::expected<void, util::IoError> prepare_log_dir(const std::string& path)
   if (st) {
     if (!S_ISDIR(st->st_mode)) {
       return std::unexpected(not_prepared());
+    }
+    if (is_system_log_dir(*st, paths)) {
+      return {};
     }
     if ((st->st_mode & 0777) == 0700) {
       return {};
@@ -110,25 +122,35 @@ std::vector<std::string> log_entry_dirs_filter(const std::string& log_root, std:
   return paths;
 }
 
-std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths)
+std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, std::string_view current_entry)
 {
   // std::string compares bytes, not locale collation; the paths share the
   // log root as prefix, so this orders the entry names.
   std::sort(entry_paths.begin(), entry_paths.end(), std::greater<>());
-  if (entry_paths.size() <= k_kept_log_entries) {
-    return {};
+  const bool has_current = std::find(entry_paths.begin(), entry_paths.end(), current_entry) != entry_paths.end();
+  const std::size_t other_places = has_current ? k_kept_log_entries - 1 : k_kept_log_entries;
+  std::vector<std::string> removed;
+  std::size_t kept_others = 0;
+  for (auto& path : entry_paths) {
+    if (path == current_entry) {
+      continue;
+    }
+    if (kept_others < other_places) {
+      ++kept_others;
+      continue;
+    }
+    removed.push_back(std::move(path));
   }
-  entry_paths.erase(entry_paths.begin(), entry_paths.begin() + k_kept_log_entries);
-  return entry_paths;
+  return removed;
 }
 
-void prune_log_entries(const std::string& log_root)
+void prune_log_entries(const std::string& log_root, std::string_view current_entry)
 {
   auto listing = util::list_dir(log_root);
   if (!listing) {
     util::fatal(fmt::format("clean log entries: {}", listing.error().display()));
   }
-  for (const auto& path : entries_to_prune(log_entry_dirs_filter(log_root, listing->entries))) {
+  for (const auto& path : entries_to_prune(log_entry_dirs_filter(log_root, listing->entries), current_entry)) {
     if (auto r = util::remove_tree(path); r) {
       util::println(fmt::format("removed {}", util::quote_path(path)));
     } else {

@@ -20,11 +20,13 @@ inline constexpr std::string_view k_dirty_boot_file = "dirty-boot";
 inline constexpr std::size_t k_kept_log_entries = 10;
 
 // Makes `path` a directory of mode 0700, creating it with its parents when
-// it is missing. The text "/var/log" itself is left alone. Something other
+// it is missing. The system's log directory (`paths.var_log`) is left alone
+// however it is spelled: the text "/var/log", and any path that leads to the
+// same directory ("/var/log/", "//var/log", a link to it). Something other
 // than a directory at `path`, or a lookup that fails other than with "not
 // found", is the error "cannot prepare log dir"; otherwise the error of the
 // creation or of the mode change is returned.
-std::expected<void, util::IoError> prepare_log_dir(const std::string& path);
+std::expected<void, util::IoError> prepare_log_dir(const std::string& path, const platform::SystemPaths& paths);
 
 // What the flag file says about the previous boot.
 struct LastBoot
@@ -52,14 +54,17 @@ LastBoot read_last_boot(const std::string& log_root, const platform::SystemPaths
 // as a boot time string. Anything else in the log root is no log entry.
 std::vector<std::string> log_entry_dirs_filter(const std::string& log_root, std::span<const util::DirEntry> entries);
 
-// The entries beyond the ten greatest names, greatest first: the ones the
-// pruning removes.
-std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths);
+// The entries the pruning removes, greatest first: all but
+// `current_entry` (the entry of this boot, which always stays) and the
+// greatest other names, ten entries in all. The current entry needs no
+// greatest name: a clock that is behind at boot names it below older ones.
+std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, std::string_view current_entry);
 
-// Removes every log entry of `log_root` beyond the ten newest, printing
-// "removed <path>" or "cannot remove <path>: <error>" for each. A link is
-// removed itself; its target stays. A log root that cannot be listed is the
-// fatal error "clean log entries: <error>".
-void prune_log_entries(const std::string& log_root);
+// Removes every log entry of `log_root` beyond the ten to keep (the current
+// entry and the newest others, see entries_to_prune), printing "removed
+// <path>" or "cannot remove <path>: <error>" for each. A link is removed
+// itself; its target stays. A log root that cannot be listed is the fatal
+// error "clean log entries: <error>".
+void prune_log_entries(const std::string& log_root, std::string_view current_entry);
 
 } // namespace boot

@@ -25,6 +25,15 @@ mode_t mode_of(const std::string& path)
   return st.st_mode & 07777;
 }
 
+// System paths whose log directory is `var_log`, so that no test ever looks
+// at the machine's own.
+platform::SystemPaths with_var_log(const std::string& var_log)
+{
+  platform::SystemPaths paths;
+  paths.var_log = var_log;
+  return paths;
+}
+
 // `count` names of the boot time form, a day apart, oldest first.
 std::vector<std::string> entry_names(int count)
 {
@@ -124,22 +133,23 @@ TEST(LastBoot, UnreadableFlagIsNoDirtyBoot)
 TEST(PrepareLogDir, MakesAPrivateDirectory)
 {
   ScopedTempDir dir;
+  const platform::SystemPaths paths = with_var_log(dir / "var-log");
   // Created with its parents, 0700 whatever the umask allows.
   const mode_t old_umask = ::umask(0077);
   const std::string nested = dir / "a/b/log root";
-  EXPECT_TRUE(boot::prepare_log_dir(nested).has_value());
+  EXPECT_TRUE(boot::prepare_log_dir(nested, paths).has_value());
   ::umask(old_umask);
   EXPECT_EQ(mode_of(nested), 0700U);
 
   const std::string open = dir.mkdir("open");
   ::chmod(open.c_str(), 0755);
-  EXPECT_TRUE(boot::prepare_log_dir(open).has_value());
+  EXPECT_TRUE(boot::prepare_log_dir(open, paths).has_value());
   EXPECT_EQ(mode_of(open), 0700U);
 
   // Special bits are outside mode & 0777 and reset with the change.
   const std::string sticky = dir.mkdir("sticky");
   ::chmod(sticky.c_str(), 01777);
-  EXPECT_TRUE(boot::prepare_log_dir(sticky).has_value());
+  EXPECT_TRUE(boot::prepare_log_dir(sticky, paths).has_value());
   EXPECT_EQ(mode_of(sticky), 0700U);
 
   // A link to a directory is followed: the target becomes private.
@@ -147,13 +157,37 @@ TEST(PrepareLogDir, MakesAPrivateDirectory)
   ::chmod(target.c_str(), 0750);
   const std::string link = dir / "link";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  EXPECT_TRUE(boot::prepare_log_dir(link).has_value());
+  EXPECT_TRUE(boot::prepare_log_dir(link, paths).has_value());
   EXPECT_EQ(mode_of(target), 0700U);
+}
+
+TEST(PrepareLogDir, LeavesTheSystemLogDirAloneHoweverSpelled)
+{
+  ScopedTempDir dir;
+  const std::string var_log = dir.mkdir("var/log");
+  const platform::SystemPaths paths = with_var_log(var_log);
+  ::chmod(var_log.c_str(), 0755);
+  const std::string link = dir / "log-link";
+  ASSERT_EQ(::symlink(var_log.c_str(), link.c_str()), 0);
+  const std::string spellings[] = {
+    var_log + "/", dir.path() + "//var/log", dir.path() + "/var//log", var_log + "/.", link,
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_TRUE(boot::prepare_log_dir(spelling, paths).has_value());
+    EXPECT_EQ(mode_of(var_log), 0755U);
+  }
+  // A directory below it is the daemon's own.
+  const std::string below = var_log + "/vell-kor";
+  EXPECT_TRUE(boot::prepare_log_dir(below, paths).has_value());
+  EXPECT_EQ(mode_of(below), 0700U);
+  EXPECT_EQ(mode_of(var_log), 0755U);
 }
 
 TEST(PrepareLogDir, RefusesWhatIsNoDirectory)
 {
   ScopedTempDir dir;
+  const platform::SystemPaths paths = with_var_log(dir / "var-log");
   const std::string file = dir.write("file", "x");
   const std::string dangling = dir / "dangling";
   ASSERT_EQ(::symlink((dir / "nowhere/deeper").c_str(), dangling.c_str()), 0);
@@ -172,18 +206,19 @@ TEST(PrepareLogDir, RefusesWhatIsNoDirectory)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = boot::prepare_log_dir(c.path);
+    auto r = boot::prepare_log_dir(c.path, paths);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().display(), c.expected);
   }
 }
 
-TEST(Pruning, KeepsTheTenGreatestNamesByBytes)
+TEST(Pruning, KeepsTheCurrentEntryAndTheGreatestNamesByBytes)
 {
   struct Case
   {
     const char* name;
     std::vector<std::string> paths;
+    std::string current;
     std::vector<std::string> removed;
   };
   const auto eleven = [] {
@@ -194,10 +229,22 @@ TEST(Pruning, KeepsTheTenGreatestNamesByBytes)
     std::reverse(paths.begin() + 3, paths.end());
     return paths;
   }();
+  // A boot whose clock was behind names its entry below all the others.
+  const auto behind = [&] {
+    std::vector<std::string> paths = eleven;
+    paths.push_back("/r/2000-01-01T00:00:00+0000");
+    return paths;
+  }();
   const Case cases[] = {
-    {"none", {}, {}},
-    {"ten", std::vector<std::string>(eleven.begin(), eleven.begin() + 10), {}},
-    {"eleven, shuffled", eleven, {"/r/2024-01-01T08:00:00+0000"}},
+    {"none", {}, "", {}},
+    {"ten", std::vector<std::string>(eleven.begin(), eleven.begin() + 10), "", {}},
+    {"eleven, shuffled", eleven, "", {"/r/2024-01-01T08:00:00+0000"}},
+    {"eleven, the current one the newest", eleven, "/r/2024-01-11T08:00:00+0000", {"/r/2024-01-01T08:00:00+0000"}},
+    {"eleven, the current one the oldest", eleven, "/r/2024-01-01T08:00:00+0000", {"/r/2024-01-02T08:00:00+0000"}},
+    {"twelve, the current one named by a clock behind", behind, "/r/2000-01-01T00:00:00+0000",
+     {"/r/2024-01-02T08:00:00+0000", "/r/2024-01-01T08:00:00+0000"}},
+    {"current one not among them", behind, "/r/1990-01-01T00:00:00+0000",
+     {"/r/2024-01-01T08:00:00+0000", "/r/2000-01-01T00:00:00+0000"}},
     // Bytes decide: '+' (0x2b) sorts before '-' (0x2d), a sign before a digit,
     // and a name after every proper prefix of itself.
     {"twelve with odd names",
@@ -205,11 +252,12 @@ TEST(Pruning, KeepsTheTenGreatestNamesByBytes)
       "/r/2024-01-02T00:00:00+0000", "/r/2024-01-03T00:00:00+0000", "/r/2024-01-04T00:00:00+0000",
       "/r/2024-01-05T00:00:00+0000", "/r/2024-01-06T00:00:00+0000", "/r/2024-01-07T00:00:00+0000",
       "/r/2024-01-08T00:00:00+0000", "/r/2024-01-08T00:00:00+00001", "/r/2024-01-09T00:00:00+0000"},
+     "",
      {"/r/2024-01-01T08:00:00+0000", "/r/+10000-01-01T00:00:00+0000"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(boot::entries_to_prune(c.paths), c.removed);
+    EXPECT_EQ(boot::entries_to_prune(c.paths, c.current), c.removed);
   }
 }
 
@@ -225,7 +273,7 @@ TEST(Pruning, RemovesOnlyOldLogEntries)
   dir.write("log/dirty-boot", "2024-01-11T08:00:00+0000");
   dir.write("log/1990-01-01T00:00:00+0000", "a file named like an entry");
 
-  const std::string out = capture_stdout([&] { boot::prune_log_entries(root); });
+  const std::string out = capture_stdout([&] { boot::prune_log_entries(root, ""); });
 
   EXPECT_EQ(out, "removed \"" + root + "/2024-01-01T08:00:00+0000\"\n");
   auto listing = util::list_dir(root);
@@ -260,7 +308,7 @@ TEST(Pruning, RemovesALinkButNotItsTarget)
   const std::string to_file = root + "/2000-01-02T00:00:00+0000";
   ASSERT_EQ(::symlink(target.c_str(), to_file.c_str()), 0);
 
-  EXPECT_EQ(capture_stdout([&] { boot::prune_log_entries(root); }), "removed \"" + link + "\"\n");
+  EXPECT_EQ(capture_stdout([&] { boot::prune_log_entries(root, ""); }), "removed \"" + link + "\"\n");
 
   struct stat st = {};
   EXPECT_NE(::lstat(link.c_str(), &st), 0);
@@ -273,7 +321,7 @@ TEST(Pruning, UnlistableLogRootIsFatal)
 {
   ScopedTempDir dir;
   try {
-    boot::prune_log_entries(dir / "missing");
+    boot::prune_log_entries(dir / "missing", "");
     ADD_FAILURE() << "expected a fatal error";
   } catch (const util::FatalError& e) {
     EXPECT_EQ(e.message, "clean log entries: No such file or directory (os error 2)");

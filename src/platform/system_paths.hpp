@@ -21,6 +21,7 @@ struct SystemPaths
   std::string power_supply = "/sys/class/power_supply/";
   std::string dev = "/dev";
   std::string etc_crypttab = "/etc/crypttab";
+  std::string var_log = "/var/log";
   std::string xorg_log_old = "/var/log/Xorg.0.log.old";
   std::string dpkg_log = "/var/log/dpkg.log";
   std::string dpkg_audit_log = "/var/log/dpkg/dpkg_audit.log";

@@ -2,7 +2,8 @@
 # Pruning of the log root: the ten greatest entry names stay, a new entry
 # counts, links are removed without touching their targets, a failed removal
 # is printed and the walk goes on, and nothing that is not a log entry is
-# removed, not even in a log root of "/var/log".
+# removed, not even in a log root of "/var/log", however spelled. The entry
+# of this boot stays even when a clock behind at boot gives it the least name.
 source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/boot.sh"
 enter_namespace
@@ -70,3 +71,31 @@ assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" 'removed "/var/log/
 assert_eq "$(stat -c %a /var/log)" "$before_mode" "/var/log keeps its mode"
 assert_eq "$(find /var/log -mindepth 1 -maxdepth 1 -type d ! -name '2024-01-*' | sort)" "$before_dirs" \
   "the other directories of /var/log"
+
+# A clock behind at boot names the new entry below ten newer ones: the entry
+# this run has just made stays, with the nine greatest others.
+behind="$WORK/behind"
+for day in 01 02 03 04 05 06 07 08 09 10; do
+  mkdir -p "$behind/2030-01-${day}T08:00:00+0000"
+done
+write_config "$WORK/behind.toml" "$behind"
+write_proc_stat 946684800 # 2000-01-01T00:00:00+0000
+set_flag "$behind" "2030-01-10T08:00:00+0000"
+run_daemon -c "$WORK/behind.toml"
+assert_eq "$RC" 0 "status with the clock behind [$ERR]"
+assert_line "$OUT" "log entry: $behind/2000-01-01T00:00:00+0000"
+assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" "removed \"$behind/2030-01-01T08:00:00+0000\""
+assert_file "$behind/2000-01-01T00:00:00+0000/log.json"
+assert_eq "$(find "$behind" -mindepth 1 -maxdepth 1 -type d | wc -l)" 10 "ten entries stay"
+
+# However "/var/log" is spelled, it keeps its mode; the "log root" line shows
+# the text as configured.
+chmod 0755 /var/log
+ln -s /var/log "$WORK/var-log-link"
+for spelling in /var/log/ //var/log /var//log /var/log/. "$WORK/var-log-link"; do
+  write_config "$WORK/spelled.toml" "$spelling"
+  run_daemon -c "$WORK/spelled.toml"
+  assert_eq "$RC" 0 "status with $spelling [$ERR]"
+  assert_eq "$(head -n 1 <<<"$OUT")" "log root \"$spelling\""
+  assert_eq "$(stat -c %a /var/log)" 755 "/var/log keeps its mode when spelled $spelling"
+done
