@@ -106,12 +106,28 @@ util::JsonValue pressure_record(const Sample& sample, std::span<const ProcInfo> 
   return record;
 }
 
+bool is_week_directory_name(std::string_view name)
+{
+  // "YYYY-MM-DD_to_YYYY-MM-DD": digits and dashes where the dates have them.
+  constexpr std::string_view k_form = "0000-00-00_to_0000-00-00";
+  if (name.size() != k_form.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool ok = k_form[i] == '0' ? (name[i] >= '0' && name[i] <= '9') : name[i] == k_form[i];
+    if (!ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void prune_week_directories(const std::string& log_directory, std::int32_t archive_weeks)
 {
   std::vector<std::string> names;
   if (auto entries = util::list_dir(log_directory)) {
     for (auto& entry : entries->entries) {
-      if (entry.name.find("_to_") != std::string::npos && util::is_valid_utf8(entry.name)) {
+      if (is_week_directory_name(entry.name)) {
         names.push_back(std::move(entry.name));
       }
     }

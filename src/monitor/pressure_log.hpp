@@ -40,10 +40,16 @@ util::JsonValue top_mem_process_json(const ProcInfo& info);
 util::JsonValue pressure_record(const Sample& sample, std::span<const ProcInfo> by_cpu,
                                 std::span<const ProcInfo> by_mem, std::int32_t flag, std::int32_t count);
 
-// Keeps the `archive_weeks` greatest names containing "_to_" in
-// `log_directory` and removes the others with everything below them. A
-// negative value keeps all, 0 removes all. A directory that cannot be listed
-// and removals that fail are passed over.
+// Whether `name` has the form of a week directory name:
+// "YYYY-MM-DD_to_YYYY-MM-DD", with digits and dashes where the dates have
+// them.
+bool is_week_directory_name(std::string_view name);
+
+// Keeps the `archive_weeks` greatest week directory names
+// (is_week_directory_name) in `log_directory` and removes the others with
+// everything below them; nothing else there is touched, so the directory may
+// be shared. A negative value keeps all, 0 removes all. A directory that
+// cannot be listed and removals that fail are passed over.
 void prune_week_directories(const std::string& log_directory, std::int32_t archive_weeks);
 
 // Appends the record of `sample` to the boot's file in the pressure log

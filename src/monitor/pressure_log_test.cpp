@@ -109,7 +109,25 @@ TEST(PressureRecord, PrettyText)
   EXPECT_EQ(pressure_record(sample, {}, {}, 3, 1)["pressure_type"], "both");
 }
 
-TEST(PruneWeekDirectories, KeepsTheGreatestNames)
+TEST(PruneWeekDirectories, WeekNameForm)
+{
+  const std::pair<const char*, bool> cases[] = {
+    {"2024-04-15_to_2024-04-21", true},
+    {"0000-00-00_to_9999-99-99", true},
+    {"2023_to_2024_taxes", false},
+    {"2024-04-15_to_2024-04-2", false},
+    {"2024-04-15_to_2024-04-21.old", false},
+    {"2024-04-15-to-2024-04-21", false},
+    {"2024/04/15_to_2024/04/21", false},
+    {"２024-04-15_to_2024-04-21", false}, // a full-width digit is no digit
+  };
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(is_week_directory_name(name), expected);
+  }
+}
+
+TEST(PruneWeekDirectories, KeepsTheGreatestWeeksAndNothingElseIsTouched)
 {
   const std::vector<std::string> weeks = {"2024-04-15_to_2024-04-21", "2024-04-22_to_2024-04-28",
                                           "2024-04-29_to_2024-05-05"};
@@ -119,14 +137,17 @@ TEST(PruneWeekDirectories, KeepsTheGreatestNames)
     std::int32_t archive_weeks;
     std::vector<std::string> expected;
   };
+  // Names that merely hold "_to_" belong to someone else sharing the
+  // directory: they are neither ranked nor removed.
   const Case cases[] = {
     {"negative keeps everything", -1,
-     {"0000_to_link", "2024-04-15_to_2024-04-21", "2024-04-22_to_2024-04-28", "2024-04-29_to_2024-05-05",
-      "notes.txt", "z_to_plain_file"}},
-    // The plain file ranks first and keeps a place; the link is removed
-    // itself, not what it points to.
-    {"two", 2, {"2024-04-29_to_2024-05-05", "notes.txt", "z_to_plain_file"}},
-    {"zero removes all it can", 0, {"notes.txt", "z_to_plain_file"}},
+     {"2023_to_2024_taxes", "2024-04-08_to_2024-04-14", "2024-04-15_to_2024-04-21", "2024-04-22_to_2024-04-28",
+      "2024-04-29_to_2024-05-05", "notes.txt", "z_to_plain_file"}},
+    // The link is ranked by its name and removed itself, not what it points to.
+    {"two", 2,
+     {"2023_to_2024_taxes", "2024-04-22_to_2024-04-28", "2024-04-29_to_2024-05-05", "notes.txt",
+      "z_to_plain_file"}},
+    {"zero removes all it can", 0, {"2023_to_2024_taxes", "notes.txt", "z_to_plain_file"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,15 +156,17 @@ TEST(PruneWeekDirectories, KeepsTheGreatestNames)
     for (const auto& week : weeks) {
       dir.write("log/" + week + "/2024-04-20T10:00:00+0000.json", "{}\n");
     }
+    dir.write("log/2023_to_2024_taxes/return.pdf", "x");
     dir.write("log/z_to_plain_file", "x");
     dir.write("log/notes.txt", "x");
     const std::string outside = dir.mkdir("outside");
     dir.write("outside/keep", "x");
-    ASSERT_EQ(::symlink(outside.c_str(), (dir / "log/0000_to_link").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (dir / "log/2024-04-08_to_2024-04-14").c_str()), 0);
 
     prune_week_directories(log, c.archive_weeks);
     EXPECT_EQ(names_in(log), c.expected);
     EXPECT_TRUE(util::is_regular_file(dir / "outside/keep"));
+    EXPECT_TRUE(util::is_regular_file(dir / "log/2023_to_2024_taxes/return.pdf"));
   }
 
   // A directory that cannot be listed is passed over.
