@@ -109,8 +109,8 @@ void run_boot_event(const FlowInputs& in)
     if (!kept.pstore) {
       pstore::clear_pstore(in.paths.sys_fs_pstore);
     }
-    boot::clean_up_module(in.config.kernel_module_configs, module_log_dir, kept.module_logs, in.debug, in.paths,
-                    test_mode);
+    boot::clean_up_module(in.config.kernel_module_configs, module_log_dir, kept.module_logs,
+                          boot::CleanUpOptions{.debug = in.debug, .test_mode = test_mode}, in.paths);
   }
 
   monitor::run_monitor_daemon(in.config, in.paths);

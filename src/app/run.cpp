@@ -1,6 +1,5 @@
 #include "app/run.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,51 +29,6 @@ namespace app {
 
 namespace {
 
-struct DevIno
-{
-  dev_t dev;
-  ino_t ino;
-};
-
-std::expected<void, util::IoError> copy_tree(const std::string& source, const std::string& target,
-                                             const std::optional<DevIno>& skip)
-{
-  if (auto r = util::create_dir_all(target); !r) {
-    return r;
-  }
-  auto entries = util::list_dir(source);
-  if (!entries) {
-    return std::unexpected(entries.error());
-  }
-  for (const auto& entry : entries->entries) {
-    const std::string from = util::join_path(source, entry.name);
-    const std::string to = util::join_path(target, entry.name);
-    if (entry.type == DT_REG) {
-      if (auto r = util::copy_file(from, to); !r) {
-        return std::unexpected(r.error().error);
-      }
-    } else if (entry.type == DT_DIR) {
-      if (skip) {
-        auto st = util::lstat_path(from);
-        if (!st) {
-          return std::unexpected(st.error());
-        }
-        if (st->st_dev == skip->dev && st->st_ino == skip->ino) {
-          continue;
-        }
-      }
-      if (auto r = copy_tree(from, to, skip); !r) {
-        return r;
-      }
-    }
-  }
-  // What was copied before a failing listing stays; the failure is returned.
-  if (entries->item_error) {
-    return std::unexpected(*entries->item_error);
-  }
-  return {};
-}
-
 // Creates the sandbox and fills it from the test directory. Nothing when
 // either step fails; the caller stays silent about it.
 std::optional<std::string> build_sandbox(const std::string& test_dir)
@@ -98,7 +52,7 @@ std::optional<std::string> build_sandbox(const std::string& test_dir)
   if (!util::create_dir(sandbox)) {
     return std::nullopt;
   }
-  if (!copy_dir_all(test_dir, sandbox, sandbox)) {
+  if (!util::copy_tree(test_dir, sandbox, sandbox)) {
     return std::nullopt;
   }
   return sandbox;
@@ -170,18 +124,6 @@ std::string temp_dir()
 {
   const char* tmpdir = std::getenv("TMPDIR");
   return tmpdir != nullptr ? std::string(tmpdir) : std::string("/tmp");
-}
-
-std::expected<void, util::IoError> copy_dir_all(const std::string& source, const std::string& target,
-                                                const std::optional<std::string>& skip)
-{
-  std::optional<DevIno> skip_id;
-  if (skip) {
-    if (auto st = util::stat_path(*skip)) {
-      skip_id = DevIno{st->st_dev, st->st_ino};
-    }
-  }
-  return copy_tree(source, target, skip_id);
 }
 
 int run(int argc, char** argv)

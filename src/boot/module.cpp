@@ -260,9 +260,9 @@ std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPath
 }
 
 void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir,
-                     const KeptModuleLogs& kept, bool debug, const platform::SystemPaths& paths, bool test_mode)
+                     const KeptModuleLogs& kept, const CleanUpOptions& options, const platform::SystemPaths& paths)
 {
-  const auto version = read_module_version(paths, test_mode);
+  const auto version = read_module_version(paths, options.test_mode);
   // An old module takes no parameters, so only its one log is removed.
   if (!at_least(version, k_logs_version)) {
     if (kept.last_log) {
@@ -279,7 +279,7 @@ void clean_up_module(const config::ModuleConfigs& configs, const std::string& mo
       util::println("cleaned vellkor logs");
     }
   }
-  apply_module_parameters(configs, debug, paths);
+  apply_module_parameters(configs, options.debug, paths);
   if (at_least(version, k_rescuer_version) && !kept.rescuer_log && remove_rescuer_log(paths)) {
     // The rescuer log takes the place of the last log from 1.4.0 on, and its
     // removal keeps the line that operators and their log filters already

@@ -98,10 +98,17 @@ void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
 // failed.
 std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths);
 
+// How the clean-up runs.
+struct CleanUpOptions
+{
+  bool debug = false;     // -D: one line per parameter written
+  bool test_mode = false; // -t: the module's version is taken as 9.9.9
+};
+
 // Removes the module's logs, except those in `kept`, writes the configured
 // kernel-module parameters and enables the module's logging, by the module's
 // version. Prints.
 void clean_up_module(const config::ModuleConfigs& configs, const std::string& module_log_dir,
-                     const KeptModuleLogs& kept, bool debug, const platform::SystemPaths& paths, bool test_mode);
+                     const KeptModuleLogs& kept, const CleanUpOptions& options, const platform::SystemPaths& paths);
 
 } // namespace boot

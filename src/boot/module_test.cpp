@@ -99,7 +99,8 @@ struct ModuleTree
 
   std::string clean_up(bool debug = false, bool test_mode = false) const
   {
-    return capture_stdout([&] { boot::clean_up_module(configs(), log_dir, kept, debug, paths, test_mode); });
+    const boot::CleanUpOptions options{.debug = debug, .test_mode = test_mode};
+    return capture_stdout([&] { boot::clean_up_module(configs(), log_dir, kept, options, paths); });
   }
 };
 

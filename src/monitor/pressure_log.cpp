@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "monitor/pressure_steps.hpp"
 #include "platform/boot_time.hpp"
 #include "util/fatal.hpp"
 #include "util/fs.hpp"
@@ -52,11 +53,11 @@ std::string_view pressure_type_name(std::int32_t flag)
   switch (flag) {
   case 0:
     return "none";
-  case 1:
+  case k_memory_pressure:
     return "memory";
-  case 2:
+  case k_cpu_pressure:
     return "cpu";
-  case 3:
+  case k_memory_pressure | k_cpu_pressure:
     return "both";
   default:
     return "unknown";

@@ -547,6 +547,67 @@ std::expected<void, CopyError> copy_file(const std::string& from, const std::str
   return {};
 }
 
+namespace {
+
+struct DevIno
+{
+  dev_t dev;
+  ino_t ino;
+};
+
+std::expected<void, IoError> copy_tree_skipping(const std::string& source, const std::string& target,
+                                                const std::optional<DevIno>& skip)
+{
+  if (auto r = create_dir_all(target); !r) {
+    return r;
+  }
+  auto entries = list_dir(source);
+  if (!entries) {
+    return std::unexpected(entries.error());
+  }
+  for (const auto& entry : entries->entries) {
+    const std::string from = join_path(source, entry.name);
+    const std::string to = join_path(target, entry.name);
+    if (entry.type == DT_REG) {
+      if (auto r = copy_file(from, to); !r) {
+        return std::unexpected(r.error().error);
+      }
+    } else if (entry.type == DT_DIR) {
+      if (skip) {
+        auto st = lstat_path(from);
+        if (!st) {
+          return std::unexpected(st.error());
+        }
+        if (st->st_dev == skip->dev && st->st_ino == skip->ino) {
+          continue;
+        }
+      }
+      if (auto r = copy_tree_skipping(from, to, skip); !r) {
+        return r;
+      }
+    }
+  }
+  // What was copied before a failing listing stays; the failure is returned.
+  if (entries->item_error) {
+    return std::unexpected(*entries->item_error);
+  }
+  return {};
+}
+
+} // namespace
+
+std::expected<void, IoError> copy_tree(const std::string& source, const std::string& target,
+                                       const std::optional<std::string>& skip)
+{
+  std::optional<DevIno> skip_id;
+  if (skip) {
+    if (auto st = stat_path(*skip)) {
+      skip_id = DevIno{st->st_dev, st->st_ino};
+    }
+  }
+  return copy_tree_skipping(source, target, skip_id);
+}
+
 std::expected<void, IoError> create_dir(const std::string& path, mode_t mode)
 {
   return call_on_path(path, [mode](const char* p) { return ::mkdir(p, mode); });

@@ -18,7 +18,8 @@ namespace util {
 // Every helper below refuses a path holding a NUL byte with an error of kind
 // InvalidInput ("file name contained an unexpected NUL byte") before any
 // system call: the system would read the path only up to the NUL and work on
-// another, shorter path.
+// another, shorter path. The one NUL check of the daemon: the process helpers
+// refuse a command line with it too, for the same reason.
 std::expected<void, IoError> check_path(std::string_view path);
 
 // Opens `path` (links followed) for reading without ever blocking: a FIFO
@@ -116,6 +117,14 @@ enum class CopySync { No, Yes };
 // of kind InvalidInput.
 std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to,
                                          CopySync sync = CopySync::No);
+
+// Copies the tree `source` into `target` (created with its parents): regular
+// files with their permission bits, directories recursively; links and
+// special files are skipped. The directory `skip` (compared by device and
+// inode) is never descended into, so a copy made inside its own source is
+// not copied into itself. Returns the first error; what was copied stays.
+std::expected<void, IoError> copy_tree(const std::string& source, const std::string& target,
+                                       const std::optional<std::string>& skip = std::nullopt);
 
 // Creates the one directory `path` with `mode` (before the umask); anything
 // already at `path` is the error EEXIST.

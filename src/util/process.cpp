@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "util/fd.hpp"
+#include "util/fs.hpp"
 #include "util/output.hpp"
 
 namespace util {
@@ -217,10 +218,11 @@ std::optional<int> start_error(int read_fd)
 // standard streams is exactly what the daemon was started with.
 std::expected<pid_t, IoError> spawn_bash(std::string_view command_line, const CapturedStreams* captured)
 {
-  // exec takes C strings: an embedded NUL would silently cut the command
-  // short and run something else than asked.
-  if (command_line.find('\0') != std::string_view::npos) {
-    return std::unexpected(IoError::custom(IoErrorKind::InvalidInput, "nul byte found in provided data"));
+  // exec takes C strings, as every system call taking a path does: an
+  // embedded NUL would silently cut the command short and run something else
+  // than asked.
+  if (auto r = check_path(command_line); !r) {
+    return std::unexpected(r.error());
   }
 
   // Everything the child needs is prepared here, before fork: after it, the
