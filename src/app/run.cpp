@@ -104,7 +104,7 @@ int run_checked(int argc, char** argv)
     // The sandbox's own bytes: its plain form (U+FFFD for invalid UTF-8 in
     // the temporary directory's path) would name another directory, outside
     // the sandbox. The plain form is for messages only.
-    log_root = *sandbox + "/" + log_root;
+    log_root = util::path_under(*sandbox, log_root);
   }
 
   const platform::SystemPaths paths;

@@ -120,11 +120,10 @@ EventSources settle_event_sources(const platform::SystemPaths& paths, const std:
                                   const std::string& module_log_dir)
 {
   if (sandbox) {
-    // Text concatenation, not join_path: the absolute module log directory
-    // must land inside the sandbox, not replace it.
+    // The absolute module log directory lands inside the sandbox.
     return EventSources{
       util::join_path(*sandbox, "sys/fs/pstore"),
-      *sandbox + "/" + module_log_dir,
+      util::path_under(*sandbox, module_log_dir),
       std::nullopt, // test mode answers 9.9.9, so the last log is never taken
       util::join_path(*sandbox, k_sandbox_rescuer_log),
     };

@@ -217,6 +217,16 @@ std::string join_path(std::string_view base, std::string_view tail)
   return out;
 }
 
+std::string path_under(std::string_view root, std::string_view path)
+{
+  std::string out;
+  out.reserve(root.size() + 1 + path.size());
+  out.append(root);
+  out += '/';
+  out.append(path);
+  return out;
+}
+
 std::optional<std::string> file_name(std::string_view path)
 {
   while (path.size() > 1 && path.back() == '/') {

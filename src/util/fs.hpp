@@ -41,6 +41,12 @@ std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, 
 // empty or already ends with "/".
 std::string join_path(std::string_view base, std::string_view tail);
 
+// Places `path` below `root` as text: `root`, "/", then `path`, byte for
+// byte. Unlike join_path, an absolute `path` lands inside `root` instead of
+// replacing it ("/tmp/sb" and "/var/log" give "/tmp/sb//var/log"), which is
+// how a sandbox holds the machine's paths.
+std::string path_under(std::string_view root, std::string_view path);
+
 // The last component of `path` ignoring trailing slashes, or nothing when the
 // path has none ("/", "", or a path whose last component is "..").
 std::optional<std::string> file_name(std::string_view path);

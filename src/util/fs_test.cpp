@@ -34,6 +34,9 @@ TEST(Paths, JoinAndFileName)
   EXPECT_EQ(util::join_path("/a/", "b"), "/a/b");
   EXPECT_EQ(util::join_path("/a", "/b"), "/b");
   EXPECT_EQ(util::join_path("", "b"), "b");
+  // Below a root, an absolute path stays inside it.
+  EXPECT_EQ(util::path_under("/tmp/sb", "/var/log"), "/tmp/sb//var/log");
+  EXPECT_EQ(util::path_under("/tmp/sb", "log"), "/tmp/sb/log");
 
   struct Case
   {
