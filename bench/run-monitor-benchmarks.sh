@@ -132,7 +132,7 @@ for tool in valgrind callgrind_annotate earlyoom cc; do
 done
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKT_BENCHMARKS=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target vell-kor-tessard monitor_sample monitor_top >/dev/null
+cmake --build "$BUILD" -j"${JOBS:-$(nproc)}" --target vell-kor-tessard monitor_sample monitor_top >/dev/null
 
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/vkt-bench-XXXXXX")
 sleepers=()
