@@ -24,6 +24,14 @@ make_unreadable()
   printf '%s' "$first"
 }
 
+# expected_messages ENTRY LAST: the lines of a dirty boot without a module
+# that makes ENTRY, ending with LAST.
+expected_messages()
+{
+  printf '%s\n' "log root \"$root\"" "$no_module" "lastboot[$old_flag] is dirty" "log entry: $1" "$2"
+}
+unreadable_error="collect pstore error: Input/output error (os error 5)"
+
 # run_dirty BACKEND BTIME: a dirty boot with that back end and boot time.
 run_dirty()
 {
@@ -43,11 +51,7 @@ bad=$(make_unreadable)
 run_dirty efi 1700000000
 entry="$root/2023-11-14T22:13:20+0000"
 # The bound record cannot be removed, so the clearing stops at once.
-assert_eq "$OUT" "log root \"$root\"
-$no_module
-lastboot[$old_flag] is dirty
-log entry: $entry
-collect pstore error: Input/output error (os error 5)" "messages with an unreadable EFI record"
+assert_eq "$OUT" "$(expected_messages "$entry" "$unreadable_error")" "messages with an unreadable EFI record"
 header='pstore dump at 1712345678 (2024-04-05T19:34:38+0000)'
 declare -A types=()
 for name in dmesg-efi-171234567800001 dmesg-efi-171234567800002 vellkor_s3oops-efi-171234567800003; do
@@ -73,11 +77,7 @@ for name in $(ls -U /sys/fs/pstore); do
 done
 run_dirty ramoops 1700100000
 entry="$root/2023-11-16T02:00:00+0000"
-assert_eq "$OUT" "log root \"$root\"
-$no_module
-lastboot[$old_flag] is dirty
-log entry: $entry
-collect pstore error: Input/output error (os error 5)" "messages with an unreadable ramoops record"
+assert_eq "$OUT" "$(expected_messages "$entry" "$unreadable_error")" "messages with an unreadable ramoops record"
 printf '%s' "$expected" | cmp -s - "$entry/pstore/dmesg.txt" ||
   fail "dmesg.txt holds [$(cat -A "$entry/pstore/dmesg.txt")], expected [$expected]"
 umount "/sys/fs/pstore/$bad"
@@ -90,11 +90,7 @@ printf 'x\234\313H\315\311\311\a\000\006,\002\025' >/sys/fs/pstore/dmesg-efi-171
 cp /sys/fs/pstore/dmesg-efi-171234567800002.enc.z "$WORK/compressed"
 run_dirty efi 1700200000
 entry="$root/2023-11-17T05:46:40+0000"
-assert_eq "$OUT" "log root \"$root\"
-$no_module
-lastboot[$old_flag] is dirty
-log entry: $entry
-cleaned pstore" "messages with a compressed record"
+assert_eq "$OUT" "$(expected_messages "$entry" "cleaned pstore")" "messages with a compressed record"
 assert_eq "$(ls "$entry/pstore" | tr '\n' ' ')" "dmesg dmesg-efi-171234567800002.enc.z " "saved files"
 cmp -s "$WORK/compressed" "$entry/pstore/dmesg-efi-171234567800002.enc.z" || fail "compressed record not byte for byte"
 assert_eq "$(cat "$entry/pstore/dmesg")" "$header"$'\nreadable'
