@@ -12,6 +12,13 @@ enter_namespace
 
 fixed_proc_stat 1700000000
 
+# A locale with a decimal comma, inherited as a service inherits the system's
+# (only where its source is installed; elsewhere the C locale stays).
+mkdir -p "$WORK/locale"
+if localedef -i de_DE -f UTF-8 "$WORK/locale/de_DE.UTF-8" >/dev/null 2>&1; then
+  export LOCPATH="$WORK/locale" LANG=de_DE.UTF-8
+fi
+
 printf 'processor\t: 0\nvendor_id\t: GenuineTest\ncpu family\t: 6\nmodel name\t: Test CPU @ 2.00GHz\n' >"$WORK/cpuinfo"
 printf 'MemTotal:       16309248 kB\nMemFree:         1000000 kB\n' >"$WORK/meminfo"
 printf 'Linux version 6.6.0-test (builder@test) (gcc 12) #1 SMP\n' >"$WORK/version"
@@ -49,7 +56,7 @@ fake_tool lspci 'printf "00:02.0 VGA compatible controller: Test Graphics\n00:1f
 fake_tool dmidecode '
 case "$*" in
   "-s system-uuid") echo 4c4c4544-0042-3510-8052-b4c04f4e3732 ;;
-  "-t 3") printf "# dmidecode 3.4\nChassis Information\n\tManufacturer: Test\n\tType: Notebook\n\tLock: Not Present\n" ;;
+  "-t 3") printf "# dmidecode 3.4\nChassis Information\n\tManufacturer: Test\n\tType: Mini Tower\n\tLock: Not Present\n" ;;
   "-t memory")
     for m in "8 GB:Samsung:0001:M471A1K43DB1-CWE" "16 GB:Micron:0002:4ATF1G64HZ-3G2E2"; do
       IFS=: read -r size maker serial part <<<"$m"
@@ -153,8 +160,8 @@ expect_key sys '{"bios_version":"1.07.0","bios_vendor":"Test BIOS","board_vendor
   "board_version":null,"board_name":"","chassis_vendor":null,"chassis_version":null,"chassis_type":null,
   "product_name":"Test Book 14","product_family":null,"product_version":null,"sys_vendor":"Test Inc.",
   "os_version":"21000.100","dev_mode":"b false"}'
-expect_key machine '{"cpu_name":"Test CPU @ 2.00GHz","cpu_vendor":"GenuineTest","cpu_family":"",
-  "battery":"87","uuid":"4c4c4544-0042-3510-8052-b4c04f4e3732","type":"Notebook","arch":"x86_64",
+expect_key machine '{"cpu_name":"Test CPU @ 2.00GHz","cpu_vendor":"GenuineTest","cpu_family":"6",
+  "battery":"87","uuid":"4c4c4544-0042-3510-8052-b4c04f4e3732","type":"Mini Tower","arch":"x86_64",
   "vga":"00:02.0 VGA compatible controller: Test Graphics","net":"00:1f.6 Ethernet controller: Test Ethernet",
   "lspci":"00:02.0 VGA compatible controller: Test Graphics\n00:1f.6 Ethernet controller: Test Ethernet\n00:14.0 USB controller: Test USB"}'
 expect_key memory '{"manufacturer":"Samsung\n Micron","part_number":"M471A1K43DB1-CWE\n 4ATF1G64HZ-3G2E2",
