@@ -113,6 +113,10 @@ make_testdir()
   # A name that bash would run if it reached a command line unquoted; more
   # than 5000 lines, so head and tail take its excerpt.
   seq 1 5001 >"$t/var/log/vellkor_\$(touch ran).log"
+  # 6000 lines with a block of NUL bytes, what a power loss leaves, near the
+  # start and another near the end; head and tail take 200 lines each.
+  { seq 1 10; head -c 4096 /dev/zero; echo; seq 11 5988; head -c 4096 /dev/zero; echo; seq 5989 5998; } \
+    >"$t/var/log/vellkor_oops_nul.log"
   printf 'not a module log\n' >"$t/var/log/other.log"
 }
 
@@ -181,12 +185,15 @@ expect_key sys_logs '{"log_kernel":"[    0.000000] host kernel: Linux version 6.
   "log_dpkg":"2024-01-01 10:00:00 install a:amd64 <none> 1.0","log_dpkg_audit":null,
   "log_kwin_x11":"[   50.000000] host kwin_x11[900]: ok","log_lmx_dock":"",
   "log_lmx_lock":"[   60.000000] host lmq-lock[901]: locked"}'
-# The long log's excerpt is the last 500 lines as tail prints them.
-expect_value '.vellkor_logs | del(.["vellkor_$(touch ran).log"])' '{
+# The long log's excerpt is the last 500 lines as tail prints them; in the
+# one with NUL blocks only the two lines holding them are left out.
+expect_value '.vellkor_logs | del(.["vellkor_$(touch ran).log", "vellkor_oops_nul.log"])' '{
   "vellkor_event.log":"[   10.000000] [vellkor] loaded\n[  100.250000] [vellkor] oom: killed task 4242",
   "vellkor_oops.log":"oops 1\noops 2"}'
 assert_eq "$(jq -r '.vellkor_logs["vellkor_$(touch ran).log"]' "$WORK/report.json" | md5sum)" \
   "$(seq 4502 5001 | md5sum)" "excerpt of the long module log"
+assert_eq "$(jq -r '.vellkor_logs["vellkor_oops_nul.log"]' "$WORK/report.json" | md5sum)" \
+  "$({ seq 1 199; seq 5800 5998; } | md5sum)" "excerpt of the long module log with NUL blocks"
 expect_key event_type '"oom"'
 expect_key ts_boot_raw 1700000001
 now=$(jq '.ts_current_raw' "$WORK/report.json")
