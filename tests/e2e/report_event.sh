@@ -4,7 +4,8 @@
 # the previous boot's journal times and logs, the crash records and module
 # logs collected from the sandbox, and the event type (a type word from the
 # module's event log, "unknown" when its time does not match, "panic" with
-# crash records).
+# a crash record that holds something, not with the empty dmesg.txt of a
+# ramoops boot without records).
 source "$(dirname "$0")/lib/common.sh"
 enter_namespace
 
@@ -217,4 +218,19 @@ make_testdir '[  100.250000] [vellkor] oom: killed task 4242'
 printf 'Kernel panic - not syncing: sysrq\n' >"$WORK/testdir/sys/fs/pstore/dmesg-efi-170000000012345"
 report_of_run
 expect_key pstore_logs '{"pstore_dmesg":"pstore dump at 1700000000 (2023-11-14T22:13:20+0000)\nKernel panic - not syncing: sysrq"}'
+expect_key event_type '"panic"'
+
+# The ramoops back end makes dmesg.txt on every dirty boot, a power cut
+# included: without a record it stays empty and the event log decides; a
+# record makes the event a panic.
+sed -i 's/^pstore_backend = "efi"$/pstore_backend = "ramoops"/' "$WORK/config.toml"
+make_testdir '[  100.250000] [vellkor] oom: killed task 4242'
+report_of_run
+expect_key pstore_logs '{"pstore_dmesg.txt":""}'
+expect_key event_type '"oom"'
+
+make_testdir '[  100.250000] [vellkor] oom: killed task 4242'
+printf 'Kernel panic - not syncing: sysrq\n' >"$WORK/testdir/sys/fs/pstore/dmesg-ramoops-0"
+report_of_run
+expect_key pstore_logs '{"pstore_dmesg.txt":"Kernel panic - not syncing: sysrq"}'
 expect_key event_type '"panic"'
