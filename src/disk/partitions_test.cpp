@@ -94,7 +94,8 @@ TEST(DdRateOfOutput, ErrorLineElseLastLineAfterItsLastComma)
     {"the last of two errors", "dd: error reading '/x': Input/output error\n" + figures
                                  + "dd: fsync failed for '/x': Input/output error\n" + figures,
      "dd: fsync failed for '/x': Input/output error"},
-    {"an error with a comma", "dd: failed to open '/a,b': No such file or directory\n", "b': No such file or directory"},
+    {"an error with a comma", "dd: failed to open '/a,b': No such file or directory\n",
+     "b': No such file or directory"},
     {"only a line that begins with dd: counts", " dd: x\ndd:y\nrecords, 5 MB/s\n", "5 MB/s"},
     {"no final line feed", "a, 1 kB/s\nb, 2 kB/s", "2 kB/s"},
     {"a trailing empty line is the last line", figures + "\n", ""},
@@ -300,7 +301,8 @@ TEST(AnnotateBlockDevice, FailuresOnlyLeaveMembersOut)
     fake.answer_containing("--output=avail", "800\n");
     fake.answer_containing("dd if=/dev/zero",
                            "dd: error writing '//.vellkor_speed_test_file': No space left on device\n"
-                           "3+0 records in\n2+0 records out\n20971520 bytes (21 MB, 20 MiB) copied, 0.02 s, 1.0 GB/s\n");
+                           "3+0 records in\n2+0 records out\n"
+                           "20971520 bytes (21 MB, 20 MiB) copied, 0.02 s, 1.0 GB/s\n");
     fake.answer_containing("of=/dev/null", "\n");
     util::JsonValue node = {{"mountpoint", "/"}};
     annotate_block_device(node, probes_of(fake));
