@@ -11,8 +11,9 @@ namespace disk {
 util::JsonValue run_disk_check(const platform::SystemPaths& paths);
 
 // The same document with the given probes: "disk_partitions" (lsblk's
-// annotated "blockdevices"), "smartctl" (the whole disks of `paths.dev`,
-// left out when /dev cannot be listed or a disk's probe fails) and "crypt"
+// annotated "blockdevices"), "smartctl" (the whole disks of `paths.dev`
+// whose probe succeeded, left out when /dev cannot be listed or a disk's
+// probe failed and none succeeded) and "crypt"
 // (the volumes of `paths.etc_crypttab`, left out when it cannot be read as
 // UTF-8 or names no volume that could be probed). Prints nothing.
 util::JsonValue build_disk_check(const platform::SystemPaths& paths, const DiskProbes& probes);

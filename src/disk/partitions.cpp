@@ -1,5 +1,7 @@
 #include "disk/partitions.hpp"
 
+#include <algorithm>
+
 #include "util/text.hpp"
 
 namespace disk {
@@ -25,17 +27,18 @@ std::string df_avail_command(std::string_view mount_point)
 }
 
 // "nofollow" and "excl" make dd refuse a link or a file that appeared at the
-// path after the daemon cleared it, instead of writing through it.
+// path after the daemon cleared it, instead of writing through it. LC_ALL=C
+// keeps the decimal point in dd's figures: a decimal comma would split the
+// rate at the comma that dd_rate_of_output looks for.
 std::string dd_write_command(std::string_view test_file)
 {
-  return "dd if=/dev/zero of=" + util::shell_quote(test_file)
-         + " bs=10M count=10 oflag=direct,nofollow conv=excl,fsync 2>&1 | tail -n 1 | awk -F',' '{print $NF}'";
+  return "LC_ALL=C dd if=/dev/zero of=" + util::shell_quote(test_file)
+         + " bs=10M count=10 oflag=direct,nofollow conv=excl,fsync 2>&1";
 }
 
 std::string dd_read_command(std::string_view test_file)
 {
-  return "dd if=" + util::shell_quote(test_file)
-         + " of=/dev/null bs=10M count=10 iflag=direct,nofollow 2>&1 | tail -n 1 | awk -F',' '{print $NF}'";
+  return "LC_ALL=C dd if=" + util::shell_quote(test_file) + " of=/dev/null bs=10M count=10 iflag=direct,nofollow 2>&1";
 }
 
 bool is_speed_test_mount_point(std::string_view mount_point)
@@ -43,15 +46,14 @@ bool is_speed_test_mount_point(std::string_view mount_point)
   return mount_point == "/" || mount_point == "/home" || mount_point == "/data";
 }
 
-// The rate dd reported (the end of its last line), or the empty text when the
-// command could not be run.
+// The rate dd reported, or the empty text when the command could not be run.
 std::string dd_rate(const platform::CommandRunner& run, const std::string& command_line)
 {
   auto out = run_shell_raw(run, command_line);
   if (!out) {
     return {};
   }
-  return std::string(util::trim_white_space(*out));
+  return dd_rate_of_output(*out);
 }
 
 util::JsonValue run_speed_test(const std::string& test_file, const DiskProbes& probes)
@@ -93,6 +95,29 @@ std::optional<DfLine> parse_df_line(std::string_view output)
 std::optional<std::int64_t> parse_df_avail(std::string_view output)
 {
   return util::parse_i64(util::trim_white_space(output));
+}
+
+std::string dd_rate_of_output(std::string_view output)
+{
+  std::string_view last_line;
+  std::optional<std::string_view> last_error;
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    const std::size_t end = std::min(output.find('\n', pos), output.size());
+    const std::string_view line = output.substr(pos, end - pos);
+    // dd prints its figures even after a failed copy, so the last line alone
+    // would show a rate for a disk that could not be written or read.
+    if (line.starts_with("dd: ")) {
+      last_error = line;
+    }
+    last_line = line;
+    pos = end + 1;
+  }
+  std::string_view line = last_error.value_or(last_line);
+  if (const auto comma = line.rfind(','); comma != std::string_view::npos) {
+    line.remove_prefix(comma + 1);
+  }
+  return std::string(util::trim_white_space(line));
 }
 
 std::string speed_test_path(std::string_view mount_point)

@@ -30,6 +30,12 @@ std::optional<DfLine> parse_df_line(std::string_view output);
 // output trimmed, as a decimal integer. Nothing when it is not one.
 std::optional<std::int64_t> parse_df_avail(std::string_view output);
 
+// The rate in dd's output (both of its streams): the last line that begins
+// with "dd: " (dd's message after a failure), or else the last line as
+// `tail -n 1` picks it; of that line the text after its last comma, or the
+// whole line without one, trimmed. The empty output gives the empty text.
+std::string dd_rate_of_output(std::string_view output);
+
 // The speed test's file on mount point `mount_point`: the mount point, "/"
 // and ".vellkor_speed_test_file", so on "/" it begins with two slashes.
 std::string speed_test_path(std::string_view mount_point);
@@ -40,8 +46,9 @@ void walk_block_devices(util::JsonValue& value, const DiskProbes& probes);
 
 // Adds df figures ("filesystem", "df_size", "used", "avail", "pcent") to a
 // node whose "mountpoint" is an absolute path, and a "speed" object with
-// dd's write and read rates when the mount point is "/", "/home" or "/data"
-// with more than 100 MiB free. Members of those names are replaced; every
+// dd's write and read rates (dd_rate_of_output; the empty text when dd cannot
+// be run) when the mount point is "/", "/home" or "/data" with more than
+// 100 MiB free. Members of those names are replaced; every
 // other member stays. Failures only leave members out.
 void annotate_block_device(util::JsonValue& node, const DiskProbes& probes);
 

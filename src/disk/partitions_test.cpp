@@ -24,14 +24,12 @@ std::string df_avail_command(const std::string& quoted_mount_point)
 
 std::string dd_write_command(const std::string& quoted_file)
 {
-  return "dd if=/dev/zero of=" + quoted_file
-         + " bs=10M count=10 oflag=direct,nofollow conv=excl,fsync 2>&1 | tail -n 1 | awk -F',' '{print $NF}'";
+  return "LC_ALL=C dd if=/dev/zero of=" + quoted_file + " bs=10M count=10 oflag=direct,nofollow conv=excl,fsync 2>&1";
 }
 
 std::string dd_read_command(const std::string& quoted_file)
 {
-  return "dd if=" + quoted_file
-         + " of=/dev/null bs=10M count=10 iflag=direct,nofollow 2>&1 | tail -n 1 | awk -F',' '{print $NF}'";
+  return "LC_ALL=C dd if=" + quoted_file + " of=/dev/null bs=10M count=10 iflag=direct,nofollow 2>&1";
 }
 
 TEST(ParseDfLine, TakesFirstFieldAndLastFourOfFirstLine)
@@ -77,6 +75,40 @@ TEST(ParseDfAvail, IsTheTrimmedOutputAsInteger)
   EXPECT_EQ(parse_df_avail(""), std::nullopt);
 }
 
+TEST(DdRateOfOutput, ErrorLineElseLastLineAfterItsLastComma)
+{
+  const std::string figures = "10+0 records in\n10+0 records out\n"
+                              "104857600 bytes (105 MB, 100 MiB) copied, 0.0577447 s, 1.8 GB/s\n";
+  struct Case
+  {
+    const char* name;
+    std::string output;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"a whole copy", figures, "1.8 GB/s"},
+    {"an I/O error, then the figures of what was copied",
+     "dd: error writing '/x': Input/output error\n8+0 records in\n7+0 records out\n"
+     "73400320 bytes (73 MB, 70 MiB) copied, 0.0874 s, 839 MB/s\n",
+     "dd: error writing '/x': Input/output error"},
+    {"the last of two errors", "dd: error reading '/x': Input/output error\n" + figures
+                                 + "dd: fsync failed for '/x': Input/output error\n" + figures,
+     "dd: fsync failed for '/x': Input/output error"},
+    {"an error with a comma", "dd: failed to open '/a,b': No such file or directory\n",
+     "b': No such file or directory"},
+    {"only a line that begins with dd: counts", " dd: x\ndd:y\nrecords, 5 MB/s\n", "5 MB/s"},
+    {"no final line feed", "a, 1 kB/s\nb, 2 kB/s", "2 kB/s"},
+    {"a trailing empty line is the last line", figures + "\n", ""},
+    {"no comma: the whole line", "  10 GB/s \r\n", "10 GB/s"},
+    {"a comma at the end", "x,\n", ""},
+    {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dd_rate_of_output(c.output), c.expected);
+  }
+}
+
 // lsblk's tree is annotated node by node, each before its children; members
 // of the added names are replaced and everything else is kept as lsblk gave it.
 TEST(CollectBlockDevices, AnnotatesEachNodeBeforeItsChildren)
@@ -94,7 +126,8 @@ TEST(CollectBlockDevices, AnnotatesEachNodeBeforeItsChildren)
   fake.answers[df_command("'/boot'")] = "/dev/sda1 /boot 1G 100M 900M 10%\n";
   fake.answers[df_command("'/'")] = "/dev/sda2 / 99G 40G 59G 41%\n";
   fake.answers[df_avail_command("'/'")] = "60000\n";
-  fake.answer_containing("dd if=/dev/zero", "  1.2 GB/s\n");
+  fake.answer_containing("dd if=/dev/zero", "10+0 records in\n10+0 records out\n"
+                                            "104857600 bytes (105 MB, 100 MiB) copied, 0.0874 s, 1.2 GB/s\n");
   fake.answer_containing("of=/dev/null", "2.5 GB/s\n");
   fake.answers[df_command("'/srv'")] = "/dev/sdc /srv 1G 1M 1G 1%\n";
   fake.answers[df_command("'/srv/a'")] = "/dev/sdc1 /srv/a 2G 2M 2G 2%\n";
@@ -267,7 +300,9 @@ TEST(AnnotateBlockDevice, FailuresOnlyLeaveMembersOut)
     FakeCommands fake;
     fake.answer_containing("--output=avail", "800\n");
     fake.answer_containing("dd if=/dev/zero",
-                           "dd: error writing '//.vellkor_speed_test_file': No space left on device\n");
+                           "dd: error writing '//.vellkor_speed_test_file': No space left on device\n"
+                           "3+0 records in\n2+0 records out\n"
+                           "20971520 bytes (21 MB, 20 MiB) copied, 0.02 s, 1.0 GB/s\n");
     fake.answer_containing("of=/dev/null", "\n");
     util::JsonValue node = {{"mountpoint", "/"}};
     annotate_block_device(node, probes_of(fake));

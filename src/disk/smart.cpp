@@ -99,14 +99,21 @@ std::optional<util::JsonValue> collect_smartctl_devices(const std::string& dev_d
                                                         const platform::CommandRunner& run)
 {
   util::JsonValue devices = util::JsonValue::array();
+  bool any_failed = false;
   for (const auto& entry : listing) {
     auto info = smartctl_device_info(dev_dir, entry, run);
+    // A disk that smartctl cannot read (a USB stick behind a bridge it does
+    // not know, say) must not hide the data of the others.
     if (!info) {
-      return std::nullopt;
+      any_failed = true;
+      continue;
     }
     if (*info) {
       devices.push_back(std::move(**info));
     }
+  }
+  if (any_failed && devices.empty()) {
+    return std::nullopt;
   }
   return devices;
 }

@@ -50,9 +50,10 @@ std::expected<std::optional<util::JsonValue>, util::IoError>
 smartctl_device_info(const std::string& dev_dir, const util::DirEntry& entry, const platform::CommandRunner& run);
 
 // The device objects of every whole disk in `listing` (the entries of
-// `dev_dir` in the order the system gave them), as a JSON array, possibly
-// empty. Nothing when a disk's probe fails: the scan stops there and the
-// disks already probed are dropped too.
+// `dev_dir` in the order the system gave them) whose probe succeeded, as a
+// JSON array; a disk whose probe fails is left out and the scan goes on.
+// Empty when no disk was accepted. Nothing when at least one probe failed
+// and none succeeded.
 std::optional<util::JsonValue> collect_smartctl_devices(const std::string& dev_dir,
                                                         const std::vector<util::DirEntry>& listing,
                                                         const platform::CommandRunner& run);

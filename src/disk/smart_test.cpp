@@ -151,23 +151,57 @@ TEST_F(SmartctlScan, ProbesOnlyWholeDiskBlockDevicesInListingOrder)
   EXPECT_EQ(*devices, expected);
 }
 
-TEST_F(SmartctlScan, FirstFailingProbeStopsTheScanAndDropsEverything)
+// A failing disk is left out and the others are still probed; only when
+// every accepted disk fails is there no list at all.
+TEST_F(SmartctlScan, FailingDisksAreLeftOut)
 {
   const auto entries = listing();
-  for (const char* failing : {"sda", "nvme0n1"}) {
-    SCOPED_TRACE(failing);
+  std::vector<std::string> disks; // the whole disks in listing order
+  for (const auto& entry : entries) {
+    if (entry.name == "sda" || entry.name == "nvme0n1") {
+      disks.push_back(entry.name);
+    }
+  }
+  ASSERT_EQ(disks.size(), 2u);
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> failing;
+    std::optional<std::vector<std::string>> listed; // by "device" name
+  };
+  const Case cases[] = {
+    {"first listed disk fails", {disks[0]}, std::vector<std::string>{disks[1]}},
+    {"last listed disk fails", {disks[1]}, std::vector<std::string>{disks[0]}},
+    {"every disk fails", disks, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeCommands fake;
-    fake.answers[command(failing)] = "smartctl: unable to open device\n";
-    fake.answer_containing("smartctl", R"({"device": {}})");
+    for (const auto& disk : disks) {
+      fake.answers[command(disk.c_str())] = R"({"device": {"name": ")" + disk + "\"}}";
+    }
+    for (const auto& disk : c.failing) {
+      // smartctl's answer for a disk behind a bridge it does not know: JSON
+      // without "device".
+      fake.answers[command(disk.c_str())] = R"({"smartctl": {"exit_status": 2}})";
+    }
 
-    EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, fake.runner()), std::nullopt);
-    ASSERT_FALSE(fake.calls.empty());
-    EXPECT_EQ(fake.calls.back(), command(failing));
+    const auto devices = collect_smartctl_devices(m_dir.path(), entries, fake.runner());
+
+    EXPECT_EQ(fake.calls.size(), 2u) << "every disk is probed";
+    ASSERT_EQ(devices.has_value(), c.listed.has_value());
+    if (devices) {
+      util::JsonValue expected = util::JsonValue::array();
+      for (const auto& disk : *c.listed) {
+        expected.push_back({{"device", {{"name", disk}}}});
+      }
+      EXPECT_EQ(*devices, expected);
+    }
   }
   FakeCommands cannot_run;
   cannot_run.fail_containing("smartctl");
   EXPECT_EQ(collect_smartctl_devices(m_dir.path(), entries, cannot_run.runner()), std::nullopt);
-  EXPECT_EQ(cannot_run.calls.size(), 1u);
+  EXPECT_EQ(cannot_run.calls.size(), 2u);
 }
 
 TEST(SmartctlScanWithoutDisks, GivesAnEmptyList)

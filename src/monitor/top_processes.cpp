@@ -71,8 +71,17 @@ std::optional<StatFields> parse_stat_fields(std::string_view text)
   }
 }
 
-// Reads `name` relative to the directory `dir_fd` into `buffer`; nothing
-// when it cannot be opened or read or is not valid UTF-8.
+// The text of a stat file's bytes, decoded as UTF-8 with U+FFFD for each
+// invalid sequence: the kernel cuts command names at 15 bytes, often inside
+// a character, and a strict decoding would drop the process from both top
+// lists.
+std::string stat_text(std::string_view bytes)
+{
+  return util::decode_lenient(bytes);
+}
+
+// Reads `name` relative to the directory `dir_fd` into `buffer` as stat_text;
+// nothing when it cannot be opened or read.
 std::optional<std::string_view> read_text_at(int dir_fd, const std::string& name, std::string& buffer)
 {
   const auto fd = util::open_for_reading_at(dir_fd, name);
@@ -85,7 +94,8 @@ std::optional<std::string_view> read_text_at(int dir_fd, const std::string& name
   }
   const std::string_view text(buffer.data(), *length);
   if (!util::is_valid_utf8(text)) {
-    return std::nullopt;
+    buffer = stat_text(text);
+    return std::string_view(buffer);
   }
   return text;
 }
@@ -247,11 +257,11 @@ std::optional<ProcStat> parse_proc_pid_stat(std::string_view text)
 
 std::optional<ProcStat> read_proc_pid_stat(const std::string& path)
 {
-  const auto text = util::read_file_utf8(path);
-  if (!text) {
+  const auto bytes = util::read_file(path);
+  if (!bytes) {
     return std::nullopt;
   }
-  return parse_proc_pid_stat(*text);
+  return parse_proc_pid_stat(stat_text(*bytes));
 }
 
 std::vector<std::size_t> rank_highest_first(std::span<const double> values)

@@ -31,8 +31,9 @@ struct ProcStat
 // ")") has fewer than 24 fields. Numbers that do not parse count as 0.
 std::optional<ProcStat> parse_proc_pid_stat(std::string_view text);
 
-// parse_proc_pid_stat of the file at `path`; nothing when it cannot be read
-// or is not valid UTF-8.
+// parse_proc_pid_stat of the file at `path`, decoded as UTF-8 with U+FFFD
+// for each invalid sequence, so that a command name the kernel cut inside a
+// character still parses (ending in U+FFFD); nothing when it cannot be read.
 std::optional<ProcStat> read_proc_pid_stat(const std::string& path);
 
 // One process of a top list.

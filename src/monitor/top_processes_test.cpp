@@ -62,11 +62,30 @@ TEST(ParseProcPidStat, Cases)
   }
 }
 
-TEST(ReadProcPidStat, UnreadableOrNotUtf8)
+// The kernel cuts command names at 15 bytes: "обработка_видео" becomes the
+// 14 bytes of "обработ" and the first byte of "к".
+constexpr std::string_view k_cut_name = "\xd0\xbe\xd0\xb1\xd1\x80\xd0\xb0\xd0\xb1\xd0\xbe\xd1\x82\xd0";
+constexpr std::string_view k_cut_name_text = "обработ\uFFFD";
+
+TEST(ReadProcPidStat, InvalidUtf8IsReplacedUnreadableGivesNothing)
 {
   ScopedTempDir dir;
-  EXPECT_EQ(read_proc_pid_stat(dir.write("ok", stat_line("1", "ok", "1", "2", "3"))), (ProcStat{"ok", 1, 2, 3}));
-  EXPECT_FALSE(read_proc_pid_stat(dir.write("bad", stat_line("1", "b\xff", "1", "2", "3"))));
+  struct Case
+  {
+    const char* name;
+    std::string comm;
+    std::string expected_comm;
+  };
+  const Case cases[] = {
+    {"valid", "ok", "ok"},
+    {"cut inside a two-byte character", std::string(k_cut_name), std::string(k_cut_name_text)},
+    {"an invalid byte inside", "b\xff)c", "b\uFFFD)c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_proc_pid_stat(dir.write("stat", stat_line("1", c.comm, "1", "2", "3"))),
+              (ProcStat{c.expected_comm, 1, 2, 3}));
+  }
   EXPECT_FALSE(read_proc_pid_stat(dir / "missing"));
 }
 
@@ -146,7 +165,6 @@ TEST_F(TopProcessesTest, RanksCutsAndSkips)
   short_line.erase(short_line.rfind(' ')); // 23 fields, no rss
   add("40", short_line);
   add("self", stat_line("50", "self", "0", "0", "999"));
-  add("60", stat_line("60", "bad\xff", "0", "0", "999"));
   m_dir.mkdir("proc/70"); // no stat file
 
   const TopProcesses top = top_processes(m_sample, 2, 0, m_paths);
@@ -169,6 +187,22 @@ TEST_F(TopProcessesTest, RanksCutsAndSkips)
   const TopProcesses no_total = top_processes(m_sample, 5, 0, m_paths);
   ASSERT_EQ(no_total.by_mem.size(), 3U);
   EXPECT_EQ(no_total.by_mem[0].mem_percent, 0.0);
+}
+
+// A name the kernel cut inside a character keeps the process in both lists,
+// its name ending in U+FFFD.
+TEST_F(TopProcessesTest, NameCutInsideACharacterKeepsTheProcess)
+{
+  add("10", stat_line("10", "ten", "0", "0", "100"));
+  add("60", stat_line("60", k_cut_name, "0", "0", "999"));
+
+  const TopProcesses top = top_processes(m_sample, 5, 0, m_paths);
+
+  const ProcInfo cut{60, std::string(k_cut_name_text), 0.0, 99.9};
+  ASSERT_EQ(top.by_mem.size(), 2U);
+  EXPECT_EQ(top.by_mem[0], cut);
+  ASSERT_EQ(top.by_cpu.size(), 2U);
+  EXPECT_TRUE(top.by_cpu[0] == cut || top.by_cpu[1] == cut);
 }
 
 TEST_F(TopProcessesTest, MeasuresBetweenSnapshotsAndDropsVanished)

@@ -123,11 +123,18 @@ void add_journal_times(util::JsonValue& doc, const platform::CommandRunner& run)
   }
 }
 
+struct CrashRecords
+{
+  util::JsonValue excerpts = util::JsonValue::object();
+  // Whether a file with a member holds anything.
+  bool any_content = false;
+};
+
 // Returns the "pstore_logs" object: one member per regular file (links
 // followed) of the entry's crash-record directory.
-util::JsonValue crash_record_excerpts(const platform::CommandRunner& run, const std::string& dir)
+CrashRecords crash_record_excerpts(const platform::CommandRunner& run, const std::string& dir)
 {
-  util::JsonValue records = util::JsonValue::object();
+  CrashRecords records;
   const std::string pstore_dir = util::join_path(dir, "pstore");
   const auto entries = util::list_dir(pstore_dir);
   if (!entries) {
@@ -139,7 +146,9 @@ util::JsonValue crash_record_excerpts(const platform::CommandRunner& run, const 
       continue;
     }
     if (auto excerpt = read_log_excerpt(run, path, 0, k_excerpt_tail)) {
-      records["pstore_" + entry.name] = std::move(*excerpt);
+      records.excerpts["pstore_" + entry.name] = std::move(*excerpt);
+      const auto status = util::stat_path(path);
+      records.any_content = records.any_content || (status && status->st_size > 0);
     }
   }
   return records;
@@ -188,16 +197,17 @@ void add_event_section(util::JsonValue& doc, const std::string& dir, const platf
   add_journal_times(doc, run);
   doc["sys_logs"] = probe_block(run, sys_log_probes(paths));
 
-  const util::JsonValue crash_records = crash_record_excerpts(run, dir);
-  const bool crashed = !crash_records.empty();
-  if (crashed) {
-    doc["pstore_logs"] = crash_records;
+  CrashRecords crash_records = crash_record_excerpts(run, dir);
+  if (!crash_records.excerpts.empty()) {
+    doc["pstore_logs"] = std::move(crash_records.excerpts);
   }
 
   ModuleLogs module_logs = module_log_excerpts(run, dir);
   doc["vellkor_logs"] = std::move(module_logs.excerpts);
 
-  if (crashed) {
+  // The ramoops collection creates dmesg.txt even without a record, so only
+  // a crash record with content makes the boot a panic.
+  if (crash_records.any_content) {
     doc["event_type"] = "panic";
   } else if (module_logs.event_type) {
     doc["event_type"] = *module_logs.event_type;

@@ -54,8 +54,10 @@ std::vector<Probe> sys_log_probes(const platform::SystemPaths& paths);
 // Adds the previous boot's section to the report `doc`: its journal times,
 // "sys_logs", "pstore_logs" (the crash records in the entry's "pstore"
 // directory, only when there are any), "vellkor_logs" (the module logs in the
-// entry `dir`) and "event_type". Never fails and prints nothing; what cannot
-// be read leaves its member out or null.
+// entry `dir`) and "event_type": "panic" when a crash record with a member
+// is not empty, else the type word of the last module event log, else
+// "unknown". Never fails and prints nothing; what cannot be read leaves its
+// member out or null.
 void add_event_section(util::JsonValue& doc, const std::string& dir, const platform::SystemPaths& paths,
                        const platform::CommandRunner& run);
 

@@ -216,6 +216,40 @@ TEST_F(EventSection, CrashRecordsMakeAPanic)
   EXPECT_EQ(doc["vellkor_logs"]["vellkor_event.log"], "[100] [t] oom: x");
 }
 
+// The ramoops collection creates dmesg.txt after every dirty boot, a power cut
+// included; an empty one keeps its member but is no panic.
+TEST_F(EventSection, OnlyACrashRecordWithContentMakesAPanic)
+{
+  struct Case
+  {
+    const char* name;
+    std::string dmesg;
+    std::optional<std::string> event_log;
+    util::JsonValue pstore_logs;
+    std::string event_type;
+  };
+  const Case cases[] = {
+    {"no records, event log", "", "[100] [t] oom: x\n", {{"pstore_dmesg.txt", ""}}, "oom"},
+    {"no records, no event log", "", std::nullopt, {{"pstore_dmesg.txt", ""}}, "unknown"},
+    {"a record", "Kernel panic - not syncing\n", "[100] [t] oom: x\n",
+     {{"pstore_dmesg.txt", "Kernel panic - not syncing"}}, "panic"},
+    {"a record of an empty line", "\n", std::nullopt, {{"pstore_dmesg.txt", ""}}, "panic"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string entry = fmt::format("entry{}", n++);
+    m_entry = m_root / entry;
+    m_root.write(entry + "/pstore/dmesg.txt", c.dmesg);
+    if (c.event_log) {
+      m_root.write(entry + "/vellkor_event.log", *c.event_log);
+    }
+    const util::JsonValue doc = section();
+    EXPECT_EQ(doc["pstore_logs"], c.pstore_logs);
+    EXPECT_EQ(doc["event_type"], c.event_type);
+  }
+}
+
 // Lines from..to-1 of a file of numbered lines, joined with line feeds.
 std::string numbered(int from, int to)
 {

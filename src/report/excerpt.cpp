@@ -275,6 +275,22 @@ std::string head_tail_command(const std::string& path, std::uint64_t head, std::
   return fmt::format("head -n {} {} ; tail -n {} {}", head, quoted, tail_len, quoted);
 }
 
+std::string without_nul_lines(std::string_view output)
+{
+  std::string kept;
+  kept.reserve(output.size());
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    const std::size_t end = std::min(output.find('\n', pos), output.size() - 1) + 1;
+    const std::string_view line = output.substr(pos, end - pos);
+    if (line.find('\0') == std::string_view::npos) {
+      kept += line;
+    }
+    pos = end;
+  }
+  return kept;
+}
+
 std::optional<std::string> read_log_excerpt(const platform::CommandRunner& run, const std::string& path,
                                             std::uint64_t head, std::uint64_t tail)
 {
@@ -295,7 +311,14 @@ std::optional<std::string> read_log_excerpt(const platform::CommandRunner& run, 
   }
   const std::uint64_t tail_len = tail_length(count, head, tail);
   if (count > k_excerpt_line_limit) {
-    return run_shell_trimmed(run, head_tail_command(path, head, tail_len));
+    const auto output = run(head_tail_command(path, head, tail_len));
+    if (!output) {
+      return std::nullopt;
+    }
+    // A power loss leaves blocks of NUL bytes in a log; cutting the output at
+    // the first of them, as other probes do, would lose the newest lines
+    // after it, so only the lines that hold NUL are left out, as in process.
+    return trim_probe_output(without_nul_lines(*output));
   }
   const auto file = open_log(path);
   if (!file) {

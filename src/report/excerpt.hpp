@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/command_runner.hpp"
@@ -64,13 +65,18 @@ std::uint64_t tail_length(std::uint64_t count, std::uint64_t head, std::uint64_t
 // runs.
 std::string head_tail_command(const std::string& path, std::uint64_t head, std::uint64_t tail_len);
 
+// Returns `output` without the lines (each with its "\n", the last one
+// possibly without) that hold a NUL byte; every other byte stays.
+std::string without_nul_lines(std::string_view output);
+
 // Returns the excerpt of the file at `path`: its first `head` and last
 // `tail` lines, without empty lines, lines holding NUL and lines that are not
 // valid UTF-8 (which still count as lines), joined with "\n". An empty file
 // gives the empty text. A file of more than 5000 lines is excerpted by
-// `head` and `tail` through `run` instead (empty lines kept, output trimmed).
-// Nothing when the file cannot be opened or read, or the shell form cannot
-// run.
+// `head` and `tail` through `run` instead: lines holding NUL are left out
+// (without_nul_lines), empty lines kept, the output decoded leniently and
+// trimmed. Nothing when the file cannot be opened or read, or the shell form
+// cannot run.
 std::optional<std::string> read_log_excerpt(const platform::CommandRunner& run, const std::string& path,
                                             std::uint64_t head, std::uint64_t tail);
 

@@ -267,6 +267,54 @@ TEST_F(ReadLogExcerpt, InProcessAndShellFormsDifferOnDroppedLines)
   EXPECT_EQ(read_log_excerpt(m_bash, m_dir.write("long", long_text), 1, 4), "line 4999\n\nend");
 }
 
+// A power loss leaves a block of NUL bytes in a log, often running into the
+// next line. In the shell form of a long file such a line is left out as in
+// process, and the lines after it stay.
+TEST_F(ReadLogExcerpt, ShellFormLeavesOutLinesWithNul)
+{
+  const std::string nul_block(4096, '\0');
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"block near the end, run into the next line", numbered_lines(5990) + nul_block + numbered_lines(10, 5990), 0,
+     500, joined_range(5500, 5990) + "\n" + joined_range(5991, 6000)},
+    {"block near the start, a line of its own", numbered_lines(10) + nul_block + "\n" + numbered_lines(5989, 10), 200,
+     200, joined_range(0, 199) + "\n" + joined_range(5799, 5999)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_log_excerpt(m_bash, m_dir.write("log", c.text), c.head, c.tail), c.expected);
+  }
+}
+
+TEST(WithoutNulLines, DropsWholeLinesHoldingNul)
+{
+  struct Case
+  {
+    const char* name;
+    std::string output;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"no NUL", "a\n\n b\r\n", "a\n\n b\r\n"},
+    {"a NUL line between", std::string("a\n\0\0\nb\n", 7), "a\nb\n"},
+    {"NUL inside a line", std::string("a\nx\0y\nb", 7), "a\nb"},
+    {"the last line, without line feed", std::string("a\nb\0", 4), "a\n"},
+    {"only NUL", std::string("\0", 1), ""},
+    {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(without_nul_lines(c.output), c.expected);
+  }
+}
+
 TEST_F(ReadLogExcerpt, EmptyMissingAndUnreadable)
 {
   EXPECT_EQ(read_log_excerpt(m_bash, m_dir.write("empty", ""), 0, 500), "");

@@ -61,10 +61,11 @@ std::vector<Probe> machine_probes_before_battery()
   return {
     {"cpu_name", Command, "grep -m 1 'model name' /proc/cpuinfo | cut -d ':' -f 2"},
     {"cpu_vendor", Command, "grep -m 1 'vendor_id' /proc/cpuinfo | cut -d ':' -f 2"},
-    // The pattern holds an underscore where /proc/cpuinfo has a space.
-    {"cpu_family", Command, "grep -m 1 'cpu_family' /proc/cpuinfo | cut -d ':' -f 2"},
+    {"cpu_family", Command, "grep -m 1 'cpu family' /proc/cpuinfo | cut -d ':' -f 2"},
     {"uuid", Command, "dmidecode -s system-uuid"},
-    {"type", Command, "dmidecode -t 3 | grep 'Type:' | awk '{print $2}'"},
+    // Everything after the colon: chassis types such as "Mini Tower" or "All
+    // in One" are several words.
+    {"type", Command, "dmidecode -t 3 | grep 'Type:' | cut -d: -f2-"},
   };
 }
 
@@ -82,7 +83,8 @@ std::vector<Probe> machine_probes_after_battery()
 std::vector<Probe> memory_probes()
 {
   using enum ProbeSource;
-  // Raw strings: the backslashes reach grep and awk as they are.
+  // Raw strings: the backslashes reach grep and awk as they are. awk runs
+  // with LC_ALL=C so that the total has a decimal point in every locale.
   return {
     {"manufacturer", Command, R"(dmidecode -t memory | grep 'Manufacturer:' | cut -d: -f2-)"},
     {"part_number", Command, R"(dmidecode -t memory | grep 'Part Number:' | cut -d: -f2-)"},
@@ -90,7 +92,7 @@ std::vector<Probe> memory_probes()
     {"size", Command, R"(dmidecode -t memory | grep '^\s*Size:' | cut -d: -f2-)"},
     {"speed", Command, R"(dmidecode -t memory | grep '^\s*Speed:' | cut -d: -f2-)"},
     {"type", Command, R"(dmidecode -t memory | grep '^\s*Type:' | cut -d: -f2-)"},
-    {"memtotal", Command, R"(grep -m 1 'MemTotal' /proc/meminfo | awk '{printf "%.2f GB\n", $2/1024/1024}')"},
+    {"memtotal", Command, R"(grep -m 1 'MemTotal' /proc/meminfo | LC_ALL=C awk '{printf "%.2f GB\n", $2/1024/1024}')"},
   };
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # -d annotates the lsblk tree with df figures, node before children, and
-# measures dd speeds on "/", "/home" and "/data" with more than 100 MiB free.
+# measures dd speeds on "/", "/home" and "/data" with more than 100 MiB free:
+# the rates with a decimal point whatever the locale, and dd's message when a
+# copy fails part-way although dd prints its figures after it.
 # Mount points reach df and dd as one argument each, and a link planted at
 # the speed-test file's path is removed without its target being written.
 source "$(dirname "$0")/lib/common.sh"
@@ -106,6 +108,16 @@ assert_no_path "$WORK/dd_found"
 assert_eq "$(jq -c '.disk_check.disk_partitions[0].speed' "$doc")" '{"read":"2.0 GB/s","write":"1.0 GB/s"}' \
   "speed after removing the planted link"
 assert_eq "$(wc -l <"$CALLS/dd")" 2 "dd ran twice"
+
+# A write that fails part-way with an I/O error: dd's message is the write
+# rate, not the figures of the part it copied.
+touch "$WORK/dd_io_error"
+run_daemon -d -c "$WORK/config.toml"
+assert_eq "$RC" 0 "exit status with an I/O error"
+assert_eq "$(jq -c '.disk_check.disk_partitions[0].speed' "$doc")" \
+  "{\"read\":\"2.0 GB/s\",\"write\":\"dd: error writing '$speed_dir/.vellkor_speed_test_file': Input/output error\"}" \
+  "speed after an I/O error"
+rm "$WORK/dd_io_error"
 
 # lsblk output whose children nest 50,000 deep is not used: the document is
 # written without "disk_partitions" and the reporters still run.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # -d lists the SMART data of every whole disk in /dev (block devices only,
-# links skipped) and drops it all when one disk's probe fails; it lists each
-# volume named in /etc/crypttab with its cryptsetup status and benchmark.
+# links skipped), leaving out a disk whose probe fails; it lists each volume
+# named in /etc/crypttab with its cryptsetup status and benchmark.
 source "$(dirname "$0")/lib/common.sh"
 enter_namespace
 source "$(dirname "$0")/lib/disk.sh"
@@ -69,20 +69,33 @@ assert_eq "$(cat "$CALLS/cryptsetup")" "$(printf '%s\n' \
   "status cr_off " \
   "status cr_home " "benchmark -c aes-xts-plain64 --key-size 512 ")" "cryptsetup calls"
 
-# A failing probe of one disk drops "smartctl" altogether, and no disk after
-# it is probed.
-for failing in sda nvme0n1; do
-  mv "$WORK/smartctl/$failing.json" "$WORK/smartctl/$failing.saved"
-  rm -f "$CALLS/smartctl"
-  run_daemon -d -c "$WORK/config.toml"
-  assert_eq "$RC" 0 "exit status with $failing failing"
-  assert_eq "$(jq -c '.disk_check | has("smartctl")' "$doc")" false "no smartctl with $failing failing"
-  assert_eq "$(tail -n 1 "$CALLS/smartctl")" "-a /dev/$failing --json " "the scan stops at $failing"
-  mv "$WORK/smartctl/$failing.saved" "$WORK/smartctl/$failing.json"
+# A disk whose probe fails is left out and the others keep their data, in
+# listing order; here the first listed disk answers as smartctl does for a USB
+# stick behind a bridge it does not know: JSON without "device". A third disk
+# shows that the walk goes on past it.
+mknod /dev/sdb b 8 16
+echo '{"device": {"name": "/dev/sdb", "protocol": "ATA"}, "model_name": "Disk B"}' >"$WORK/smartctl/sdb.json"
+disks=$(ls -U /dev | grep -xE 'sda|sdb|nvme0n1')
+first=$(head -n 1 <<<"$disks")
+mv "$WORK/smartctl/$first.json" "$WORK/smartctl/$first.saved"
+echo '{"json_format_version": [1, 0], "smartctl": {"exit_status": 2}}' >"$WORK/smartctl/$first.json"
+rm -f "$CALLS/smartctl"
+run_daemon -d -c "$WORK/config.toml"
+assert_eq "$RC" 0 "exit status with $first failing"
+assert_eq "$(jq -c '[.disk_check.smartctl[].device.name]' "$doc")" \
+  "$(tail -n +2 <<<"$disks" | sed 's|^|/dev/|' | jq -Rcs 'split("\n")[:-1]')" "the other disks with $first failing"
+assert_eq "$(wc -l <"$CALLS/smartctl")" 3 "every disk probed"
+
+# Only when every disk fails is there no "smartctl".
+for disk in $disks; do
+  rm -f "$WORK/smartctl/$disk.json"
 done
+run_daemon -d -c "$WORK/config.toml"
+assert_eq "$RC" 0 "exit status with every disk failing"
+assert_eq "$(jq -c '.disk_check | has("smartctl")' "$doc")" false "no smartctl with every disk failing"
 
 # No whole disk at all: an empty list. A crypttab of comments only: no crypt.
-rm /dev/sda /dev/nvme0n1
+rm /dev/sda /dev/sdb /dev/nvme0n1
 printf '# nothing\n\n   # here\n' >/etc/crypttab
 run_daemon -d -c "$WORK/config.toml"
 assert_eq "$(jq -c '.disk_check' "$doc")" '{"disk_partitions":[],"smartctl":[]}' "no disks, no volumes"

@@ -4,13 +4,21 @@
 # the previous boot's journal times and logs, the crash records and module
 # logs collected from the sandbox, and the event type (a type word from the
 # module's event log, "unknown" when its time does not match, "panic" with
-# crash records).
+# a crash record that holds something, not with the empty dmesg.txt of a
+# ramoops boot without records).
 source "$(dirname "$0")/lib/common.sh"
 enter_namespace
 
 # --- the machine ------------------------------------------------------------
 
 fixed_proc_stat 1700000000
+
+# A locale with a decimal comma, inherited as a service inherits the system's
+# (only where its source is installed; elsewhere the C locale stays).
+mkdir -p "$WORK/locale"
+if localedef -i de_DE -f UTF-8 "$WORK/locale/de_DE.UTF-8" >/dev/null 2>&1; then
+  export LOCPATH="$WORK/locale" LANG=de_DE.UTF-8
+fi
 
 printf 'processor\t: 0\nvendor_id\t: GenuineTest\ncpu family\t: 6\nmodel name\t: Test CPU @ 2.00GHz\n' >"$WORK/cpuinfo"
 printf 'MemTotal:       16309248 kB\nMemFree:         1000000 kB\n' >"$WORK/meminfo"
@@ -49,7 +57,7 @@ fake_tool lspci 'printf "00:02.0 VGA compatible controller: Test Graphics\n00:1f
 fake_tool dmidecode '
 case "$*" in
   "-s system-uuid") echo 4c4c4544-0042-3510-8052-b4c04f4e3732 ;;
-  "-t 3") printf "# dmidecode 3.4\nChassis Information\n\tManufacturer: Test\n\tType: Notebook\n\tLock: Not Present\n" ;;
+  "-t 3") printf "# dmidecode 3.4\nChassis Information\n\tManufacturer: Test\n\tType: Mini Tower\n\tLock: Not Present\n" ;;
   "-t memory")
     for m in "8 GB:Samsung:0001:M471A1K43DB1-CWE" "16 GB:Micron:0002:4ATF1G64HZ-3G2E2"; do
       IFS=: read -r size maker serial part <<<"$m"
@@ -106,6 +114,10 @@ make_testdir()
   # A name that bash would run if it reached a command line unquoted; more
   # than 5000 lines, so head and tail take its excerpt.
   seq 1 5001 >"$t/var/log/vellkor_\$(touch ran).log"
+  # 6000 lines with a block of NUL bytes, what a power loss leaves, near the
+  # start and another near the end; head and tail take 200 lines each.
+  { seq 1 10; head -c 4096 /dev/zero; echo; seq 11 5988; head -c 4096 /dev/zero; echo; seq 5989 5998; } \
+    >"$t/var/log/vellkor_oops_nul.log"
   printf 'not a module log\n' >"$t/var/log/other.log"
 }
 
@@ -153,8 +165,8 @@ expect_key sys '{"bios_version":"1.07.0","bios_vendor":"Test BIOS","board_vendor
   "board_version":null,"board_name":"","chassis_vendor":null,"chassis_version":null,"chassis_type":null,
   "product_name":"Test Book 14","product_family":null,"product_version":null,"sys_vendor":"Test Inc.",
   "os_version":"21000.100","dev_mode":"b false"}'
-expect_key machine '{"cpu_name":"Test CPU @ 2.00GHz","cpu_vendor":"GenuineTest","cpu_family":"",
-  "battery":"87","uuid":"4c4c4544-0042-3510-8052-b4c04f4e3732","type":"Notebook","arch":"x86_64",
+expect_key machine '{"cpu_name":"Test CPU @ 2.00GHz","cpu_vendor":"GenuineTest","cpu_family":"6",
+  "battery":"87","uuid":"4c4c4544-0042-3510-8052-b4c04f4e3732","type":"Mini Tower","arch":"x86_64",
   "vga":"00:02.0 VGA compatible controller: Test Graphics","net":"00:1f.6 Ethernet controller: Test Ethernet",
   "lspci":"00:02.0 VGA compatible controller: Test Graphics\n00:1f.6 Ethernet controller: Test Ethernet\n00:14.0 USB controller: Test USB"}'
 expect_key memory '{"manufacturer":"Samsung\n Micron","part_number":"M471A1K43DB1-CWE\n 4ATF1G64HZ-3G2E2",
@@ -174,12 +186,15 @@ expect_key sys_logs '{"log_kernel":"[    0.000000] host kernel: Linux version 6.
   "log_dpkg":"2024-01-01 10:00:00 install a:amd64 <none> 1.0","log_dpkg_audit":null,
   "log_kwin_x11":"[   50.000000] host kwin_x11[900]: ok","log_lmx_dock":"",
   "log_lmx_lock":"[   60.000000] host lmq-lock[901]: locked"}'
-# The long log's excerpt is the last 500 lines as tail prints them.
-expect_value '.vellkor_logs | del(.["vellkor_$(touch ran).log"])' '{
+# The long log's excerpt is the last 500 lines as tail prints them; in the
+# one with NUL blocks only the two lines holding them are left out.
+expect_value '.vellkor_logs | del(.["vellkor_$(touch ran).log", "vellkor_oops_nul.log"])' '{
   "vellkor_event.log":"[   10.000000] [vellkor] loaded\n[  100.250000] [vellkor] oom: killed task 4242",
   "vellkor_oops.log":"oops 1\noops 2"}'
 assert_eq "$(jq -r '.vellkor_logs["vellkor_$(touch ran).log"]' "$WORK/report.json" | md5sum)" \
   "$(seq 4502 5001 | md5sum)" "excerpt of the long module log"
+assert_eq "$(jq -r '.vellkor_logs["vellkor_oops_nul.log"]' "$WORK/report.json" | md5sum)" \
+  "$({ seq 1 199; seq 5800 5998; } | md5sum)" "excerpt of the long module log with NUL blocks"
 expect_key event_type '"oom"'
 expect_key ts_boot_raw 1700000001
 now=$(jq '.ts_current_raw' "$WORK/report.json")
@@ -203,4 +218,19 @@ make_testdir '[  100.250000] [vellkor] oom: killed task 4242'
 printf 'Kernel panic - not syncing: sysrq\n' >"$WORK/testdir/sys/fs/pstore/dmesg-efi-170000000012345"
 report_of_run
 expect_key pstore_logs '{"pstore_dmesg":"pstore dump at 1700000000 (2023-11-14T22:13:20+0000)\nKernel panic - not syncing: sysrq"}'
+expect_key event_type '"panic"'
+
+# The ramoops back end makes dmesg.txt on every dirty boot, a power cut
+# included: without a record it stays empty and the event log decides; a
+# record makes the event a panic.
+sed -i 's/^pstore_backend = "efi"$/pstore_backend = "ramoops"/' "$WORK/config.toml"
+make_testdir '[  100.250000] [vellkor] oom: killed task 4242'
+report_of_run
+expect_key pstore_logs '{"pstore_dmesg.txt":""}'
+expect_key event_type '"oom"'
+
+make_testdir '[  100.250000] [vellkor] oom: killed task 4242'
+printf 'Kernel panic - not syncing: sysrq\n' >"$WORK/testdir/sys/fs/pstore/dmesg-ramoops-0"
+report_of_run
+expect_key pstore_logs '{"pstore_dmesg.txt":"Kernel panic - not syncing: sysrq"}'
 expect_key event_type '"panic"'

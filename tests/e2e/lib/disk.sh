@@ -56,12 +56,19 @@ disk_fake_dev()
 #              "mount point|free MiB|figures line"
 #   dd         behaves like dd towards what stands at of= (excl, nofollow;
 #              writes through a link otherwise, but only below /home and
-#              /data) and reports 1.0 GB/s for writing, 2.0 GB/s for reading
+#              /data) and reports 1.0 GB/s for writing, 2.0 GB/s for reading;
+#              like dd it writes its figures with a decimal comma (as under a
+#              German locale) unless LC_ALL=C is in its environment; while
+#              $WORK/dd_io_error exists, writing fails with an I/O error after
+#              which the figures of the part copied follow, as dd prints them
 #   smartctl   prints $WORK/smartctl/<device name>.json, or fails
 #   cryptsetup prints $WORK/crypt/<name>.status, or says inactive; a
 #              benchmark prints three lines for the cipher and key size
 disk_fake_tools()
 {
+  # The fake dd chooses its decimal mark from LC_ALL alone, as the daemon must
+  # set it for dd; an LC_ALL=C of the calling environment would hide that.
+  unset LC_ALL
   mkdir -p "$WORK/smartctl" "$WORK/crypt"
   fake_tool lsblk 'cat "$WORK/lsblk.json"'
   fake_tool df '
@@ -111,9 +118,20 @@ else
   fi
   rate="2.0 GB/s"
 fi
+point=,
+if [ "${LC_ALL:-}" == C ]; then
+  point=.
+fi
+if [ "$input" == /dev/zero ] && [ -f "$WORK/dd_io_error" ]; then
+  echo "dd: error writing '\''$output'\'': Input/output error" >&2
+  echo "8+0 records in" >&2
+  echo "7+0 records out" >&2
+  echo "73400320 bytes (73 MB, 70 MiB) copied, 0${point}0874 s, 839 MB/s" >&2
+  exit 1
+fi
 echo "10+0 records in" >&2
 echo "10+0 records out" >&2
-echo "104857600 bytes (105 MB, 100 MiB) copied, 0.1 s, $rate" >&2'
+echo "104857600 bytes (105 MB, 100 MiB) copied, 0${point}1 s, ${rate/./$point}" >&2'
   fake_tool smartctl '
 name=${2##*/}
 if [ -f "$WORK/smartctl/$name.json" ]; then
