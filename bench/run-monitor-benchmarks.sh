@@ -20,7 +20,7 @@ set -euo pipefail
 # The budgets the figures are held against.
 SAMPLE_INSTRUCTIONS_BUDGET=15000 # user-space instructions of one sample_system
 TOP_INSTRUCTIONS_BUDGET=8000     # user-space instructions of top_processes per process
-TOP_RATIO_BUDGET=1.30            # top_processes' processor time over the C program's
+TOP_RATIO_BUDGET=1.05            # top_processes' processor time over the C program's
 LOOP_RATIO_BUDGET=1.00           # a monitor pass's processor time over an earlyoom poll's
 PEAK_MEMORY_BUDGET_KIB=3584      # the monitor's peak resident memory (VmHWM)
 
@@ -178,17 +178,21 @@ for _ in $(seq 2000); do
   sleepers+=($!)
 done
 processes=$(ls /proc | grep -c '^[0-9]')
-rounds=7
+# Rounds alternate between the two programs on one processor, so that both
+# meet the same conditions; the medians damp the noise of a shared machine.
+rounds=9
+calls=30
+top_cpu=$(($(nproc) - 1))
 for _ in $(seq $rounds); do
-  "$BUILD/monitor_top" --calls 10 | sed -n 's/.*processes, \([0-9]*\) ns.*/\1/p' >>"$OUT/top_ours"
-  "$OUT/top_reference" 10 | sed -n 's/.*processes, \([0-9]*\) ns.*/\1/p' >>"$OUT/top_theirs"
+  taskset -c "$top_cpu" "$OUT/top_reference" $calls | sed -n 's/.*processes, \([0-9]*\) ns.*/\1/p' >>"$OUT/top_theirs"
+  taskset -c "$top_cpu" "$BUILD/monitor_top" --calls $calls | sed -n 's/.*processes, \([0-9]*\) ns.*/\1/p' >>"$OUT/top_ours"
 done
 ours_ns=$(median <"$OUT/top_ours")
 theirs_ns=$(median <"$OUT/top_theirs")
 ours_ir=$(instructions 'monitor::top_processes*' "$BUILD/monitor_top" --calls 1)
 theirs_ir=$(instructions 'two_snapshots' "$OUT/top_reference" 1)
-awk -v p="$processes" -v a="$ours_ns" -v b="$theirs_ns" -v bi="$theirs_ir" -v r=$rounds 'BEGIN {
-  printf "%d processes; median of %d rounds of 10 calls each\n", p, r
+awk -v p="$processes" -v a="$ours_ns" -v b="$theirs_ns" -v bi="$theirs_ir" -v r=$rounds -v c=$calls 'BEGIN {
+  printf "%d processes; median of %d rounds of %d calls each\n", p, r, c
   printf "top_processes: %.2f ms of processor time per call\n", a / 1e6
   printf "C program:     %.2f ms of processor time per call, %.0f instructions per process\n", b / 1e6, bi / p
 }'

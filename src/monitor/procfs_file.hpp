@@ -9,17 +9,11 @@
 
 namespace monitor {
 
-// Reads the whole content of the open descriptor `fd` from its current
-// offset into `buffer` (grown as needed, never shrunk) and returns its
-// length. A read that returns less than asked for ends the reading: procfs
-// and regular files only do that at the end of the file, and this saves the
-// extra read that would return 0. An error is the errno of a failed read
-// (EINTR is retried).
-std::expected<std::size_t, int> read_to_end(int fd, std::string& buffer);
-
 // A procfs file that stays open between reads. Each read starts again at
 // offset 0, which makes the kernel generate the text afresh, so what is read
-// is the same as with a new open, at a fraction of the cost.
+// is the same as with a new open, at a fraction of the cost. The text is
+// taken with one read into a buffer larger than it; a read that fills the
+// buffer to the brim is taken again into a buffer twice as large.
 class ProcfsFile
 {
 public:

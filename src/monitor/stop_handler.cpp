@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "util/fd.hpp"
+#include "util/fs.hpp"
 
 namespace monitor {
 
@@ -34,11 +35,8 @@ void wait_for_stop(util::Fd read_end, std::shared_ptr<std::atomic<bool>> running
 {
   for (;;) {
     char byte;
-    const ssize_t n = ::read(read_end.get(), &byte, 1);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n != 1) {
+    const auto n = util::read_some(read_end.get(), std::span(&byte, 1));
+    if (!n || *n != 1) {
       // A pipe that fails now fails forever: retrying would only spin.
       return;
     }

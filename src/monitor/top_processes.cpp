@@ -11,105 +11,11 @@
 #include <numeric>
 
 #include "monitor/clock.hpp"
-#include "monitor/procfs_fields.hpp"
-#include "monitor/procfs_file.hpp"
-#include "util/fs.hpp"
-#include "util/text.hpp"
+#include "monitor/proc_pid_stat.hpp"
 
 namespace monitor {
 
 namespace {
-
-// parse_proc_pid_stat without copying the command name.
-struct StatFields
-{
-  std::string_view comm;
-  std::uint64_t utime = 0;
-  std::uint64_t stime = 0;
-  std::uint64_t rss = 0;
-};
-
-// Positions in the field list (process id, command name, the rest).
-constexpr std::size_t k_utime_field = 13;
-constexpr std::size_t k_stime_field = 14;
-constexpr std::size_t k_rss_field = 23;
-
-std::optional<StatFields> parse_stat_fields(std::string_view text)
-{
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  const std::size_t open = text.find('(');
-  // memrchr rather than rfind, which walks back one byte at a time.
-  const void* last_close = ::memrchr(text.data(), ')', text.size());
-  if (open == std::string_view::npos || last_close == nullptr) {
-    return std::nullopt;
-  }
-  const auto close = static_cast<std::size_t>(static_cast<const char*>(last_close) - text.data());
-  if (close < open) {
-    return std::nullopt;
-  }
-  StatFields fields;
-  fields.comm = text.substr(open + 1, close - open - 1);
-  // The process id before the "(" is a field only when it is not blank, and
-  // the positions of the fields after the ")" shift with it.
-  std::size_t index = has_field(text.substr(0, open)) ? 2 : 1;
-  FieldCursor cursor{text.substr(close + 1)};
-  for (;; ++index) {
-    const std::string_view field = next_field(cursor);
-    if (field.empty()) {
-      return std::nullopt;
-    }
-    if (index == k_utime_field) {
-      fields.utime = parse_procfs_number(field);
-    } else if (index == k_stime_field) {
-      fields.stime = parse_procfs_number(field);
-    } else if (index == k_rss_field) {
-      fields.rss = parse_procfs_number(field);
-      return fields;
-    }
-  }
-}
-
-// The text of a stat file's bytes, decoded as UTF-8 with U+FFFD for each
-// invalid sequence: the kernel cuts command names at 15 bytes, often inside
-// a character, and a strict decoding would drop the process from both top
-// lists.
-std::string stat_text(std::string_view bytes)
-{
-  return util::decode_lenient(bytes);
-}
-
-// Reads `name` relative to the directory `dir_fd` into `buffer` as stat_text;
-// nothing when it cannot be opened or read.
-std::optional<std::string_view> read_text_at(int dir_fd, const std::string& name, std::string& buffer)
-{
-  const auto fd = util::open_for_reading_at(dir_fd, name);
-  if (!fd) {
-    return std::nullopt;
-  }
-  const auto length = read_to_end(fd->get(), buffer);
-  if (!length) {
-    return std::nullopt;
-  }
-  const std::string_view text(buffer.data(), *length);
-  if (!util::is_valid_utf8(text)) {
-    buffer = stat_text(text);
-    return std::string_view(buffer);
-  }
-  return text;
-}
-
-// The stat fields of `name` relative to the directory `dir_fd`, read through
-// `buffer`; nothing when the file cannot be read or does not parse.
-std::optional<StatFields> read_stat_at(int dir_fd, const std::string& name, std::string& buffer)
-{
-  const auto text = read_text_at(dir_fd, name, buffer);
-  if (!text) {
-    return std::nullopt;
-  }
-  return parse_stat_fields(*text);
-}
 
 // A process of the first snapshot with the clock ticks it had used.
 struct FirstReading
@@ -119,7 +25,7 @@ struct FirstReading
 };
 
 // Every process of the listing `dir` whose stat file reads and parses.
-std::vector<FirstReading> first_snapshot(DIR* dir, std::string& buffer)
+std::vector<FirstReading> first_snapshot(DIR* dir, ProcStatBuffer& buffer)
 {
   const int proc_fd = ::dirfd(dir);
   std::string path;
@@ -137,7 +43,7 @@ std::vector<FirstReading> first_snapshot(DIR* dir, std::string& buffer)
     }
     path.assign(name);
     path += "/stat";
-    if (const auto fields = read_stat_at(proc_fd, path, buffer)) {
+    if (const auto fields = read_proc_pid_stat_at(proc_fd, path.c_str(), buffer)) {
       readings.push_back(FirstReading{*pid, fields->utime + fields->stime});
     }
   }
@@ -186,7 +92,7 @@ struct SecondSnapshot
 // each: processor use as ticks since the first snapshot times
 // `percent_per_tick`, memory against `mem_total`.
 SecondSnapshot second_snapshot(int proc_fd, std::span<const FirstReading> first, double percent_per_tick,
-                               std::uint64_t mem_total, std::string& buffer)
+                               std::uint64_t mem_total, ProcStatBuffer& buffer)
 {
   const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   SecondSnapshot second;
@@ -197,7 +103,7 @@ SecondSnapshot second_snapshot(int proc_fd, std::span<const FirstReading> first,
     char pid_path[32];
     char* end = std::to_chars(pid_path, pid_path + 16, reading.pid).ptr;
     std::copy_n("/stat", 6, end);
-    const auto fields = read_stat_at(proc_fd, pid_path, buffer);
+    const auto fields = read_proc_pid_stat_at(proc_fd, pid_path, buffer);
     if (!fields) {
       continue;
     }
@@ -246,24 +152,6 @@ std::optional<std::uint32_t> pid_from_name(std::string_view name)
   return value <= 0xFFFFFFFF ? static_cast<std::uint32_t>(value) : 0;
 }
 
-std::optional<ProcStat> parse_proc_pid_stat(std::string_view text)
-{
-  const auto fields = parse_stat_fields(text);
-  if (!fields) {
-    return std::nullopt;
-  }
-  return ProcStat{std::string(fields->comm), fields->utime, fields->stime, fields->rss};
-}
-
-std::optional<ProcStat> read_proc_pid_stat(const std::string& path)
-{
-  const auto bytes = util::read_file(path);
-  if (!bytes) {
-    return std::nullopt;
-  }
-  return parse_proc_pid_stat(stat_text(*bytes));
-}
-
 std::vector<std::size_t> rank_highest_first(std::span<const double> values)
 {
   std::vector<std::size_t> order(values.size());
@@ -295,7 +183,7 @@ TopProcesses top_processes(const Sample& sample, std::size_t top_number, std::ui
   if (!dir) {
     return {};
   }
-  std::string buffer;
+  ProcStatBuffer buffer;
   const std::vector<FirstReading> first = first_snapshot(dir.get(), buffer);
   if (top_interval_ms != 0) {
     sleep_until(add_nanos(monotonic_now(), millis_to_nanos(top_interval_ms)));

@@ -13,29 +13,6 @@
 
 namespace monitor {
 
-// The fields of one /proc/<pid>/stat file that the monitor uses.
-struct ProcStat
-{
-  std::string comm;       // between the first "(" and the last ")"
-  std::uint64_t utime = 0; // clock ticks in user mode (field 14 of proc(5))
-  std::uint64_t stime = 0; // clock ticks in kernel mode (field 15)
-  std::uint64_t rss = 0;   // resident pages (field 24)
-
-  bool operator==(const ProcStat&) const = default;
-};
-
-// The fields of a stat text (valid UTF-8). The command name runs from the
-// first "(" to the last ")", so it may itself hold parentheses and spaces.
-// Nothing when there is no "(" followed later by a ")", or when the field
-// list (process id if present, command name, then the fields after the
-// ")") has fewer than 24 fields. Numbers that do not parse count as 0.
-std::optional<ProcStat> parse_proc_pid_stat(std::string_view text);
-
-// parse_proc_pid_stat of the file at `path`, decoded as UTF-8 with U+FFFD
-// for each invalid sequence, so that a command name the kernel cut inside a
-// character still parses (ending in U+FFFD); nothing when it cannot be read.
-std::optional<ProcStat> read_proc_pid_stat(const std::string& path);
-
 // One process of a top list.
 struct ProcInfo
 {

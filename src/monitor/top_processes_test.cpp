@@ -8,86 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "scoped_temp_dir.hpp"
+#include "stat_line.hpp"
 
 namespace monitor {
 namespace {
-
-// Captured from a running machine.
-constexpr std::string_view k_real_stat =
-  "1 (process_api) S 0 0 0 0 -1 4194560 36873 10880820 0 501 591 1206 39244 6304 10 -10 51 0 51 80842752 4175 "
-  "18446744073709551615 1 1 0 0 0 0 0 4096 1256 0 0 0 17 6 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
-
-// A stat line with the given process id part, command name, and fields after
-// the ")": utime, stime and rss at their proc(5) places, `extra` more.
-std::string stat_line(std::string_view pid, std::string_view comm, std::string_view utime, std::string_view stime,
-                      std::string_view rss, int fields_after_rss = 28)
-{
-  std::string text = std::string(pid) + " (" + std::string(comm) + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::string(utime)
-                     + " " + std::string(stime) + " 0 0 20 0 1 0 100 4096 " + std::string(rss);
-  for (int i = 0; i < fields_after_rss; ++i) {
-    text += " 0";
-  }
-  return text + "\n";
-}
-
-TEST(ParseProcPidStat, Cases)
-{
-  // 23 fields: the process id, the name and 21 after it, one short of rss.
-  std::string short_by_one = stat_line("7", "a", "1", "2", "3", 0);
-  short_by_one.erase(short_by_one.rfind(' '));
-  struct Case
-  {
-    const char* name;
-    std::string text;
-    std::optional<ProcStat> expected;
-  };
-  const Case cases[] = {
-    {"real captured line", std::string(k_real_stat), ProcStat{"process_api", 591, 1206, 4175}},
-    {"name with ) and spaces", stat_line("42", "a) b (c", "5", "6", "7"), ProcStat{"a) b (c", 5, 6, 7}},
-    {"name that looks like fields", stat_line("42", "x) S 1 2 3", "5", "6", "7"), ProcStat{"x) S 1 2 3", 5, 6, 7}},
-    {"empty name", stat_line("42", "", "5", "6", "7"), ProcStat{"", 5, 6, 7}},
-    {"exactly 24 fields", stat_line("7", "a", "1", "2", "3", 0), ProcStat{"a", 1, 2, 3}},
-    {"23 fields", short_by_one, std::nullopt},
-    // Without a process id every later field moves one place forward.
-    {"no process id", stat_line(" ", "a", "1", "2", "3", 1), ProcStat{"a", 2, 0, 0}},
-    {"numbers that do not parse", stat_line("7", "a", "x", "-2", "+3"), ProcStat{"a", 0, 0, 3}},
-    {"no (", "7 a) S 1 2 3", std::nullopt},
-    {"no )", "7 (a S 1 2 3", std::nullopt},
-    {") before (", "7 )a( S 1 2 3", std::nullopt},
-    {"empty", "", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(parse_proc_pid_stat(c.text), c.expected);
-  }
-}
-
-// The kernel cuts command names at 15 bytes: "обработка_видео" becomes the
-// 14 bytes of "обработ" and the first byte of "к".
-constexpr std::string_view k_cut_name = "\xd0\xbe\xd0\xb1\xd1\x80\xd0\xb0\xd0\xb1\xd0\xbe\xd1\x82\xd0";
-constexpr std::string_view k_cut_name_text = "обработ\uFFFD";
-
-TEST(ReadProcPidStat, InvalidUtf8IsReplacedUnreadableGivesNothing)
-{
-  ScopedTempDir dir;
-  struct Case
-  {
-    const char* name;
-    std::string comm;
-    std::string expected_comm;
-  };
-  const Case cases[] = {
-    {"valid", "ok", "ok"},
-    {"cut inside a two-byte character", std::string(k_cut_name), std::string(k_cut_name_text)},
-    {"an invalid byte inside", "b\xff)c", "b\uFFFD)c"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(read_proc_pid_stat(dir.write("stat", stat_line("1", c.comm, "1", "2", "3"))),
-              (ProcStat{c.expected_comm, 1, 2, 3}));
-  }
-  EXPECT_FALSE(read_proc_pid_stat(dir / "missing"));
-}
 
 TEST(PidFromName, DecimalDigitsOnly)
 {

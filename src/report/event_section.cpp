@@ -176,7 +176,7 @@ ModuleLogs module_log_excerpts(const platform::CommandRunner& run, const std::st
     }
     // The directory's own bytes, not its plain form: a log entry below a
     // temporary directory whose path is not UTF-8 must still be found.
-    const std::string path = dir + "/" + entry.name;
+    const std::string path = util::join_path(dir, entry.name);
     const ModuleLogExcerpt counts = module_log_excerpt(name);
     if (counts.event_log) {
       // A later event log replaces the type, even when it yields none.

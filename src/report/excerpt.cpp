@@ -59,8 +59,8 @@ std::uint64_t count_line_feeds(const char* data, std::size_t size)
   return total + static_cast<std::uint64_t>(std::count(data + pos, data + size, '\n'));
 }
 
-// Tells when a scan must give up: EINTR is retried, one failed read fails
-// the item being read, a second failed read in a row ends the scan. Without
+// Tells when a scan must give up: one failed read fails the item being
+// read, a second failed read in a row ends the scan. Without
 // the limit a directory or a failing device would fail forever.
 struct ReadFailures
 {
@@ -71,21 +71,16 @@ enum class ReadOutcome { Data, End, ItemFailed, GiveUp };
 
 ReadOutcome next_chunk(const ReadChunk& read, std::span<char> buf, std::size_t& got, ReadFailures& failures)
 {
-  for (;;) {
-    auto result = read(buf);
-    if (result) {
-      got = *result;
-      if (got == 0) {
-        return ReadOutcome::End;
-      }
-      failures.in_a_row = 0;
-      return ReadOutcome::Data;
-    }
-    if (result.error() == EINTR) {
-      continue;
-    }
+  auto result = read(buf);
+  if (!result) {
     return ++failures.in_a_row >= 2 ? ReadOutcome::GiveUp : ReadOutcome::ItemFailed;
   }
+  got = *result;
+  if (got == 0) {
+    return ReadOutcome::End;
+  }
+  failures.in_a_row = 0;
+  return ReadOutcome::Data;
 }
 
 // Walks the items of `read`, collecting the bytes of an item only when
@@ -193,13 +188,7 @@ std::string join_lines(const std::vector<std::string>& lines)
 
 ReadChunk fd_reader(int fd)
 {
-  return [fd](std::span<char> buf) -> std::expected<std::size_t, int> {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n < 0) {
-      return std::unexpected(errno);
-    }
-    return static_cast<std::size_t>(n);
-  };
+  return [fd](std::span<char> buf) { return util::read_some(fd, buf); };
 }
 
 std::optional<std::uint64_t> count_items(const ReadChunk& read)

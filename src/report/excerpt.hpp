@@ -15,8 +15,9 @@
 namespace report {
 
 // Reads the next bytes of a stream into `buf`: the number of bytes read (0 at
-// the end) or the errno value of a failed read. The file readers below use
-// read(2); unit tests hand in streams that fail on purpose.
+// the end) or the errno value of a failed read; a read interrupted by a
+// signal is the reader's to repeat. The file readers below use
+// util::read_some; unit tests hand in streams that fail on purpose.
 using ReadChunk = std::function<std::expected<std::size_t, int>(std::span<char> buf)>;
 
 // A ReadChunk over the open descriptor `fd` (not owned).
@@ -35,8 +36,8 @@ inline constexpr std::uint64_t k_excerpt_tail = 500;
 //   it; a last line without "\n" is an item too;
 // - an item that is not valid UTF-8 is a failed item, and so is the line
 //   being read when a read fails (its bytes are lost, reading goes on);
-// - EINTR is retried; a second failed read in a row ends the scan, which then
-//   gives nothing (a directory, a failing device), so no scan runs forever.
+// - a second failed read in a row ends the scan, which then gives nothing (a
+//   directory, a failing device), so no scan runs forever.
 
 // Returns the number of items of the stream, failed ones included, holding
 // no line in memory; nothing when reading fails repeatedly.

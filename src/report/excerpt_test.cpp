@@ -132,7 +132,6 @@ TEST(CountItems, ReadFailures)
     std::optional<std::uint64_t> expected;
   };
   const Case cases[] = {
-    {"EINTR is retried", {{"a\nb"}, {"", EINTR}, {"c\n"}}, 2},
     {"one failed read fails the item being read", {{"a\nb"}, {"", EIO}, {"c\n"}}, 3},
     {"a failed read between lines is an item", {{"a\n"}, {"", EIO}, {"c\n"}}, 3},
     {"a failure that repeats ends the scan", {{"a\n"}, {"", EIO}, {"", EIO}, {"c\n"}}, std::nullopt},

@@ -134,8 +134,8 @@ std::string battery_capacities(const platform::CommandRunner& run, const platfor
     if (!util::is_valid_utf8(name) || !(name.starts_with("BAT") || name.starts_with("Bat"))) {
       continue;
     }
-    // Plain concatenation: the power-supply path ends with a slash.
-    const auto capacity = read_log_excerpt(run, paths.power_supply + entry.name + "/capacity", 0, k_excerpt_tail);
+    const std::string path = util::join_path(util::join_path(paths.power_supply, entry.name), "capacity");
+    const auto capacity = read_log_excerpt(run, path, 0, k_excerpt_tail);
     if (!capacity) {
       continue;
     }

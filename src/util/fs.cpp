@@ -64,25 +64,6 @@ std::expected<Fd, IoError> open_checked(const std::string& path, int flags, mode
   return open_checked_at(AT_FDCWD, path, flags, mode);
 }
 
-std::expected<std::string, IoError> read_fd(int fd)
-{
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::unexpected(IoError::from_errno(errno));
-    }
-    if (n == 0) {
-      return data;
-    }
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
 std::string parent_dir(const std::string& path)
 {
   auto slash = path.find_last_of('/');
@@ -275,13 +256,59 @@ std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, 
   return open_checked(path, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, mode);
 }
 
+std::expected<std::size_t, int> read_some(int fd, std::span<char> buf, std::optional<off_t> offset)
+{
+  for (;;) {
+    const ssize_t n = offset ? ::pread(fd, buf.data(), buf.size(), *offset) : ::read(fd, buf.data(), buf.size());
+    if (n >= 0) {
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) {
+      return std::unexpected(errno);
+    }
+  }
+}
+
+std::expected<std::string, IoError> read_to_end(int fd)
+{
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const auto n = read_some(fd, buf);
+    if (!n) {
+      return std::unexpected(IoError::from_errno(n.error()));
+    }
+    if (*n == 0) {
+      return data;
+    }
+    data.append(buf, *n);
+  }
+}
+
+std::optional<std::string_view> read_small_file_at(int dir_fd, const char* name, std::span<char> buffer)
+{
+  int raw;
+  do {
+    raw = ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) {
+    return std::nullopt;
+  }
+  const Fd fd(raw);
+  const auto n = read_some(fd.get(), buffer);
+  if (!n || *n == 0 || *n == buffer.size()) {
+    return std::nullopt;
+  }
+  return std::string_view(buffer.data(), *n);
+}
+
 std::expected<std::string, IoError> read_file(const std::string& path)
 {
   auto fd = open_for_reading(path);
   if (!fd) {
     return std::unexpected(fd.error());
   }
-  return read_fd(fd->get());
+  return read_to_end(fd->get());
 }
 
 std::expected<std::string, IoError> read_file_utf8(const std::string& path)
@@ -534,17 +561,14 @@ std::expected<void, CopyError> copy_file(const std::string& from, const std::str
   }
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(in->get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return reading_failed(IoError::from_errno(errno));
+    const auto n = read_some(in->get(), buf);
+    if (!n) {
+      return reading_failed(IoError::from_errno(n.error()));
     }
-    if (n == 0) {
+    if (*n == 0) {
       break;
     }
-    if (auto r = write_all(out->get(), std::string_view(buf, static_cast<std::size_t>(n))); !r) {
+    if (auto r = write_all(out->get(), std::string_view(buf, *n)); !r) {
       return writing_failed(r.error());
     }
   }

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,24 @@ std::string path_under(std::string_view root, std::string_view path);
 // The last component of `path` ignoring trailing slashes, or nothing when the
 // path has none ("/", "", or a path whose last component is "..").
 std::optional<std::string> file_name(std::string_view path);
+
+// One read(2) of at most `buf.size()` bytes from `fd`, at its offset, or
+// with pread(2) at `offset` when one is given; a read interrupted by a signal
+// is repeated. Returns the count read (0 at the end of the file) or the errno
+// of the failure. The one place where the daemon reads a descriptor.
+std::expected<std::size_t, int> read_some(int fd, std::span<char> buf, std::optional<off_t> offset = std::nullopt);
+
+// Reads `fd` from its offset to the end of the file.
+std::expected<std::string, IoError> read_to_end(int fd);
+
+// Reads the small file `name` (relative to the directory `dir_fd`) with one
+// read into `buffer`: opened without blocking, read once, closed; three
+// system calls, for files read by the thousand (the per-process stat files).
+// Nothing when it cannot be opened or read, or when the read is empty or
+// fills `buffer` to the brim: a file that large is no file of the expected
+// kind (a device, a FIFO or a directory bound over it never blocks nor runs
+// away either). The text lives in `buffer`.
+std::optional<std::string_view> read_small_file_at(int dir_fd, const char* name, std::span<char> buffer);
 
 // Reads the whole file as bytes.
 std::expected<std::string, IoError> read_file(const std::string& path);

@@ -1,11 +1,15 @@
 #include "util/fs.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 #include <gtest/gtest.h>
@@ -68,6 +72,54 @@ TEST(Files, ReadWriteAndUtf8Check)
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().is_not_found());
   EXPECT_EQ(missing.error().display(), "No such file or directory (os error 2)");
+}
+
+TEST(Files, ReadSomeRepeatsAReadInterruptedByASignal)
+{
+  // A handler installed without SA_RESTART makes a blocked read fail with
+  // EINTR; the read is repeated and then gets the byte written later.
+  struct sigaction handler{};
+  struct sigaction saved{};
+  handler.sa_handler = [](int) {};
+  sigemptyset(&handler.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &handler, &saved), 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  char buf[8];
+  std::expected<std::size_t, int> got = 0;
+  std::thread reader([&] { got = util::read_some(fds[0], buf); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::pthread_kill(reader.native_handle(), SIGUSR2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  reader.join();
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_EQ(*got, 1u);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  sigaction(SIGUSR2, &saved, nullptr);
+}
+
+TEST(Files, SmallFileReadOnceRefusesWhatIsNoSmallFile)
+{
+  ScopedTempDir tmp;
+  tmp.write("stat", "1 (a) S 0\n");
+  tmp.write("big", std::string(64, 'x'));
+  tmp.write("empty", "");
+  tmp.mkdir("dir");
+  ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tmp / "zero").c_str()), 0);
+  const int dir_fd = ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  char buf[64];
+  EXPECT_EQ(util::read_small_file_at(dir_fd, "stat", buf), "1 (a) S 0\n");
+  // Filled to the brim, empty, unreadable, missing: none is used, and none
+  // blocks or runs away.
+  for (const char* name : {"big", "empty", "dir", "fifo", "zero", "missing"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(util::read_small_file_at(dir_fd, name, buf), std::nullopt);
+  }
+  ::close(dir_fd);
 }
 
 TEST(Files, AtomicReplaceLeavesNoTemporaryFile)

@@ -193,19 +193,14 @@ bool redirect_in_child(const CapturedStreams& streams)
 std::optional<int> start_error(int read_fd)
 {
   int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(read_fd, &error, sizeof error);
-    if (n == static_cast<ssize_t>(sizeof error)) {
-      return error;
-    }
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    // End of file: the exec closed the write end. A pipe of which an int
-    // written at once cannot be read whole does not occur; a failed read
-    // leaves the outcome to the wait for the child.
-    return std::nullopt;
+  const auto n = read_some(read_fd, std::span(reinterpret_cast<char*>(&error), sizeof error));
+  if (n && *n == sizeof error) {
+    return error;
   }
+  // End of file: the exec closed the write end. A pipe of which an int
+  // written at once cannot be read whole does not occur; a failed read
+  // leaves the outcome to the wait for the child.
+  return std::nullopt;
 }
 
 // Starts `bash -c <command_line>`, its standard streams either inherited or
@@ -297,14 +292,14 @@ std::expected<void, IoError> drain(std::array<Fd, 2>& fds, std::array<std::strin
       if (polled[i].fd < 0 || polled[i].revents == 0) {
         continue;
       }
-      const ssize_t n = read(polled[i].fd, buffer.data(), buffer.size());
-      if (n > 0) {
-        sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
-      } else if (n == 0) {
+      const auto n = read_some(polled[i].fd, buffer);
+      if (n && *n > 0) {
+        sinks[i]->append(buffer.data(), *n);
+      } else if (n) {
         fds[i].reset();
         polled[i].fd = -1;
-      } else if (errno != EINTR && errno != EAGAIN) {
-        return std::unexpected(last_os_error());
+      } else if (n.error() != EAGAIN) {
+        return std::unexpected(IoError::from_errno(n.error()));
       }
     }
   }
