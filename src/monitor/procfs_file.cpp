@@ -1,8 +1,5 @@
 #include "monitor/procfs_file.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "util/fs.hpp"
