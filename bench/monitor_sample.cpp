@@ -3,13 +3,14 @@
 //
 //   monitor_sample                 Google Benchmark run
 //   monitor_sample --calls N       N plain calls, for callgrind and timing
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
+
+#include "process_cpu.hpp"
 
 #include "monitor/sample.hpp"
 
@@ -27,13 +28,6 @@ void bm_sample_system(benchmark::State& state)
   }
 }
 BENCHMARK(bm_sample_system);
-
-double process_cpu_ns()
-{
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
 
 } // namespace
 

@@ -5,13 +5,14 @@
 //   monitor_top                    Google Benchmark run
 //   monitor_top --calls N          N plain calls, for callgrind and timing
 #include <dirent.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
+
+#include "process_cpu.hpp"
 
 #include "monitor/top_processes.hpp"
 
@@ -36,13 +37,6 @@ void bm_top_processes(benchmark::State& state)
   }
 }
 BENCHMARK(bm_top_processes)->Unit(benchmark::kMillisecond);
-
-double process_cpu_ns()
-{
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
 
 int count_processes()
 {

@@ -1,11 +1,6 @@
 #include "boot/module.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include <fmt/format.h>
@@ -144,10 +139,9 @@ bool is_module_log_file(std::string_view path)
 
 std::expected<void, util::CopyError> copy_file_into_dir(const std::string& file, const std::string& dir)
 {
-  const auto name = util::file_name(file);
+  const auto name = util::required_file_name(file);
   if (!name) {
-    return util::reading_failed(util::IoError::custom(
-      util::IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", util::plain_path(file))));
+    return util::reading_failed(name.error());
   }
   // Synced: the clean-up removes the source once the copy succeeded.
   return util::copy_file(file, util::join_path(dir, *name), util::CopySync::Yes);

@@ -18,8 +18,8 @@ BuildResult<Config> deserialize_config(const toml::table& table);
 
 // Parses `text` as TOML and builds a Config from it. The error holds the
 // parser's message (empty key path) for a syntax error or text that is not
-// UTF-8, or the builder's message, key path and byte range; it always holds a
-// copy of `text`.
+// UTF-8, or the builder's message, key path and byte range; it always holds
+// `text`, decoded with U+FFFD when it is not valid UTF-8.
 std::expected<Config, ConfigError> toml_from_str_config(std::string_view text);
 
 } // namespace config

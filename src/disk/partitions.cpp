@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace disk {
@@ -122,10 +123,7 @@ std::string dd_rate_of_output(std::string_view output)
 
 std::string speed_test_path(std::string_view mount_point)
 {
-  std::string path(mount_point);
-  path += '/';
-  path += k_speed_test_file_name;
-  return path;
+  return util::path_under(mount_point, k_speed_test_file_name);
 }
 
 void annotate_block_device(util::JsonValue& node, const DiskProbes& probes)

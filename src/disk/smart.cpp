@@ -10,7 +10,7 @@ namespace {
 
 bool ends_in_ascii_digit(std::string_view name)
 {
-  return !name.empty() && name.back() >= '0' && name.back() <= '9';
+  return !name.empty() && util::is_ascii_digit(name.back());
 }
 
 std::string smartctl_command(std::string_view device_path)

@@ -1,7 +1,6 @@
 #include "monitor/pressure_log.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -15,8 +14,6 @@
 namespace monitor {
 
 namespace {
-
-constexpr std::string_view k_no_local_time = "No such local time";
 
 util::JsonValue percent_json(double value)
 {
@@ -77,10 +74,7 @@ util::JsonValue top_mem_process_json(const ProcInfo& info)
 util::JsonValue pressure_record(const Sample& sample, std::span<const ProcInfo> by_cpu,
                                 std::span<const ProcInfo> by_mem, std::int32_t flag, std::int32_t count)
 {
-  const auto timestamp = util::local_datetime(sample.timestamp);
-  if (!timestamp) {
-    util::fatal(std::string(k_no_local_time));
-  }
+  const std::string timestamp = util::local_datetime_or_fatal(sample.timestamp);
   util::JsonValue system = util::JsonValue::object();
   system["memory_percent"] = percent_json(sample.mem_usage);
   system["total_memory"] = sample.mem_total;
@@ -97,7 +91,7 @@ util::JsonValue pressure_record(const Sample& sample, std::span<const ProcInfo> 
   }
 
   util::JsonValue record = util::JsonValue::object();
-  record["timestamp"] = *timestamp;
+  record["timestamp"] = timestamp;
   record["system"] = std::move(system);
   record["pressure_type"] = pressure_type_name(flag);
   record["pressure_type_flag"] = flag;
@@ -115,7 +109,7 @@ bool is_week_directory_name(std::string_view name)
     return false;
   }
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const bool ok = k_form[i] == '0' ? (name[i] >= '0' && name[i] <= '9') : name[i] == k_form[i];
+    const bool ok = k_form[i] == '0' ? util::is_ascii_digit(name[i]) : name[i] == k_form[i];
     if (!ok) {
       return false;
     }
@@ -156,7 +150,7 @@ std::expected<void, util::IoError> write_pressure_log(const Sample& sample, std:
   const auto boot_secs = static_cast<std::int64_t>(platform::read_boot_time_secs(paths));
   const auto week = week_directory_name(boot_secs);
   if (!week) {
-    util::fatal(std::string(k_no_local_time));
+    util::fatal(std::string(util::k_no_such_local_time));
   }
   const std::string week_dir = util::join_path(config.log_directory, *week);
   if (auto created = util::create_dir_all(week_dir); !created) {

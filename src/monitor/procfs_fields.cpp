@@ -88,7 +88,7 @@ std::uint64_t parse_procfs_number(std::string_view field)
     return value;
   }
   for (const char c : field) {
-    if (c < '0' || c > '9') {
+    if (!util::is_ascii_digit(c)) {
       return 0;
     }
     if (__builtin_mul_overflow(value, 10U, &value)

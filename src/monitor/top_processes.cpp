@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numeric>
 
 #include "monitor/clock.hpp"
 #include "monitor/proc_pid_stat.hpp"
+#include "util/text.hpp"
 
 namespace monitor {
 
@@ -142,7 +142,7 @@ std::optional<std::uint32_t> pid_from_name(std::string_view name)
   }
   std::uint64_t value = 0;
   for (const char c : name) {
-    if (c < '0' || c > '9') {
+    if (!util::is_ascii_digit(c)) {
       return std::nullopt;
     }
     if (value <= 0xFFFFFFFF) {

@@ -1,6 +1,5 @@
 #include "platform/boot_time.hpp"
 
-#include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/time.hpp"
 
@@ -72,11 +71,7 @@ std::string boot_time_string(const platform::SystemPaths& paths)
   // The unsigned count is read as signed on purpose: a value above 2^63
   // stands for an instant before the epoch, as the kernel's time_t would.
   const auto secs = static_cast<std::int64_t>(read_boot_time_secs(paths));
-  auto text = util::local_datetime(secs);
-  if (!text) {
-    util::fatal("No such local time");
-  }
-  return *text;
+  return util::local_datetime_or_fatal(secs);
 }
 
 } // namespace platform

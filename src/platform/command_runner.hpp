@@ -16,9 +16,9 @@ namespace platform {
 // these; unit tests hand in a fake that answers from a table.
 using CommandRunner = std::function<std::expected<std::string, util::IoError>(std::string_view command_line)>;
 
-// The runner the daemon uses: util::run_bash_captured (standard input
-// /dev/null, both outputs captured, no time-out), one child at a time,
-// waited for.
+// The runner the daemon uses: util::run_bash_stdout, the standard output of
+// util::run_bash_captured (standard input /dev/null, both outputs captured,
+// no time-out), one child at a time, waited for.
 CommandRunner bash_command_runner();
 
 } // namespace platform

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "util/fs.hpp"
 

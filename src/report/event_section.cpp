@@ -1,7 +1,5 @@
 #include "report/event_section.hpp"
 
-#include <dirent.h>
-
 #include <cmath>
 #include <utility>
 
@@ -171,6 +169,9 @@ ModuleLogs module_log_excerpts(const platform::CommandRunner& run, const std::st
   }
   for (const auto& entry : entries->entries) {
     const std::string_view name = entry.name;
+    // Looser than the module's own log names ("vellkor_"): any copied file
+    // named "vellkor...log" is reported, a last log such as "vellkor.log"
+    // included.
     if (!util::is_valid_utf8(name) || !name.starts_with("vellkor") || !name.ends_with(".log")) {
       continue;
     }

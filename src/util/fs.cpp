@@ -27,18 +27,26 @@ std::expected<void, IoError> check_path(std::string_view path)
 
 namespace {
 
-// openat(2) of `path` relative to `dir_fd` (AT_FDCWD for the working
-// directory), refused when the path holds a NUL byte, retried on EINTR. The
-// one place where the file helpers open anything by name.
+// openat(2) of the C string `path` relative to `dir_fd`, repeated when a
+// signal interrupts it. The one place where the file helpers open anything
+// by name.
+int openat_retrying(int dir_fd, const char* path, int flags, mode_t mode = 0)
+{
+  int fd;
+  do {
+    fd = ::openat(dir_fd, path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// openat_retrying of `path` relative to `dir_fd` (AT_FDCWD for the working
+// directory), refused when the path holds a NUL byte.
 std::expected<Fd, IoError> open_checked_at(int dir_fd, const std::string& path, int flags, mode_t mode = 0)
 {
   if (auto r = check_path(path); !r) {
     return std::unexpected(r.error());
   }
-  int fd;
-  do {
-    fd = ::openat(dir_fd, path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openat_retrying(dir_fd, path.c_str(), flags, mode);
   if (fd < 0) {
     return std::unexpected(IoError::from_errno(errno));
   }
@@ -256,6 +264,16 @@ std::expected<Fd, IoError> open_for_writing(const std::string& path, int flags, 
   return open_checked(path, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, mode);
 }
 
+std::expected<std::string, IoError> required_file_name(std::string_view path)
+{
+  auto name = file_name(path);
+  if (!name) {
+    return std::unexpected(
+      IoError::custom(IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", plain_path(path))));
+  }
+  return std::move(*name);
+}
+
 std::expected<std::size_t, int> read_some(int fd, std::span<char> buf, std::optional<off_t> offset)
 {
   for (;;) {
@@ -287,10 +305,7 @@ std::expected<std::string, IoError> read_to_end(int fd)
 
 std::optional<std::string_view> read_small_file_at(int dir_fd, const char* name, std::span<char> buffer)
 {
-  int raw;
-  do {
-    raw = ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
+  const int raw = openat_retrying(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) {
     return std::nullopt;
   }
@@ -395,7 +410,7 @@ bool is_atomic_leftover(std::string_view entry, std::string_view name)
     return false;
   }
   entry.remove_prefix(k_atomic_tmp_infix.size());
-  return !entry.empty() && std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return all_ascii_digits(entry);
 }
 
 // Removes the temporary files that atomic writes of `name` left in `dir`
@@ -424,10 +439,9 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
     return r;
   }
   const std::string dir = parent_dir(path);
-  auto name = file_name(path);
+  const auto name = required_file_name(path);
   if (!name) {
-    return std::unexpected(
-      IoError::custom(IoErrorKind::InvalidInput, fmt::format("cannot get filename for {}", plain_path(path))));
+    return std::unexpected(name.error());
   }
   remove_atomic_leftovers(dir, *name);
   const std::string tmp = join_path(dir, fmt::format(".{}{}{}", *name, k_atomic_tmp_infix, ::getpid()));

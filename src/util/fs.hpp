@@ -70,6 +70,10 @@ std::expected<std::string, IoError> read_to_end(int fd);
 // away either). The text lives in `buffer`.
 std::optional<std::string_view> read_small_file_at(int dir_fd, const char* name, std::span<char> buffer);
 
+// file_name, or the error "cannot get filename for <path>" (kind
+// InvalidInput, the path in its plain form) when the path has none.
+std::expected<std::string, IoError> required_file_name(std::string_view path);
+
 // Reads the whole file as bytes.
 std::expected<std::string, IoError> read_file(const std::string& path);
 

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace util {
 
 namespace {
 
-bool is_digit(char c)
-{
-  return c >= '0' && c <= '9';
-}
-
 bool is_identifier_char(char c)
 {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
 bool all_digits(std::string_view text)
 {
-  return std::all_of(text.begin(), text.end(), is_digit);
+  return std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
 
 // A numeric identifier: "0", or digits without a leading zero, within 64 bits.

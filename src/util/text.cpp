@@ -228,7 +228,7 @@ std::optional<T> parse_integer(std::string_view text)
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!all_ascii_digits(text)) {
     return std::nullopt;
   }
   if constexpr (std::is_unsigned_v<T>) {
@@ -259,10 +259,6 @@ std::optional<T> parse_integer(std::string_view text)
   return static_cast<T>(magnitude);
 }
 
-bool is_ascii_digit(char c)
-{
-  return c >= '0' && c <= '9';
-}
 
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_word)
 {
@@ -355,6 +351,11 @@ bool overflows(const DecimalParts& parts)
 }
 
 } // namespace
+
+bool all_ascii_digits(std::string_view text)
+{
+  return !text.empty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
+}
 
 bool is_continuation(char byte)
 {

@@ -64,6 +64,15 @@ std::string plain_path(std::string_view path_bytes);
 // on as exactly one argument and expands nothing inside it.
 std::string shell_quote(std::string_view value);
 
+// Whether `c` is one of the ASCII digits "0" to "9".
+inline bool is_ascii_digit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// Whether `text` is not empty and holds only ASCII digits.
+bool all_ascii_digits(std::string_view text);
+
 // Strict decimal integer parsing: an optional "+" (or "-" for the signed
 // types), then one or more ASCII digits and nothing else (no white space),
 // within range. Returns nothing for any other text; "-0" is 0 for the signed

@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "util/fatal.hpp"
+#include "util/text.hpp"
+
 namespace util {
 
 namespace {
@@ -65,7 +68,7 @@ struct Cursor
     return false;
   }
 
-  bool digit_at(std::size_t i) const { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
+  bool digit_at(std::size_t i) const { return i < text.size() && is_ascii_digit(text[i]); }
 
   // Exactly `count` ASCII digits.
   std::optional<unsigned> fixed_digits(std::size_t count)
@@ -256,6 +259,15 @@ std::optional<std::string> local_datetime(std::int64_t unix_secs)
     return std::nullopt;
   }
   return format_datetime(unix_secs, *offset);
+}
+
+std::string local_datetime_or_fatal(std::int64_t unix_secs)
+{
+  auto text = local_datetime(unix_secs);
+  if (!text) {
+    fatal(std::string(k_no_such_local_time));
+  }
+  return std::move(*text);
 }
 
 std::optional<std::int64_t> parse_datetime(std::string_view text)

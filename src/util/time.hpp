@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <string_view>
 
 namespace util {
@@ -60,8 +60,15 @@ std::optional<std::int32_t> local_offset(std::int64_t unix_secs);
 std::optional<std::string> format_datetime(std::int64_t unix_secs, std::int32_t offset_secs);
 
 // `unix_secs` as local time, "%Y-%m-%dT%H:%M:%S%z". Nothing when the instant
-// lies outside the date range ("No such local time" for the callers).
+// lies outside the date range.
 std::optional<std::string> local_datetime(std::int64_t unix_secs);
+
+// The fatal error of a time outside the date range.
+inline constexpr std::string_view k_no_such_local_time = "No such local time";
+
+// local_datetime, or the fatal error "No such local time" when the instant
+// lies outside the date range.
+std::string local_datetime_or_fatal(std::int64_t unix_secs);
 
 // Parses the "%Y-%m-%dT%H:%M:%S%z" form strictly and returns the instant it
 // stands for, in Unix seconds (the offset applied). The year is four digits,
