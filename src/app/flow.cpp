@@ -64,15 +64,17 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last,
   return kept;
 }
 
-// Rewrites the flag with the current boot time. Atomically: a crash in the
-// middle must never leave an empty flag, which would make the next boot
-// look clean.
-void set_dirty_boot_flag(const FlowInputs& in)
+// Rewrites the flag with the current boot time and returns that time.
+// Atomically: a crash in the middle must never leave an empty flag, which
+// would make the next boot look clean.
+std::string set_dirty_boot_flag(const FlowInputs& in)
 {
   const std::string flag = util::join_path(in.log_root, boot::k_dirty_boot_file);
-  if (auto r = util::write_file_atomic(flag, platform::boot_time_string(in.paths)); !r) {
+  std::string boot_time = platform::boot_time_string(in.paths);
+  if (auto r = util::write_file_atomic(flag, boot_time); !r) {
     util::println(fmt::format("cannot set 'dirty-boot' flag: {}", r.error().display()));
   }
+  return boot_time;
 }
 
 } // namespace
@@ -94,7 +96,7 @@ void run_boot_event(const FlowInputs& in)
     util::println(fmt::format("lastboot is clean: {}", last.clean_reason));
   }
 
-  set_dirty_boot_flag(in);
+  const std::string boot_time = set_dirty_boot_flag(in);
 
   // A sandbox run touches nothing outside the sandbox, so it skips the
   // clean-up; a test run whose sandbox was not built works on the real paths.
@@ -105,7 +107,7 @@ void run_boot_event(const FlowInputs& in)
   } else {
     // The entry of this boot stays whatever its name: the one a dirty boot
     // has just made holds the newest evidence.
-    boot::prune_log_entries(in.log_root, util::join_path(in.log_root, platform::boot_time_string(in.paths)));
+    boot::prune_log_entries(in.log_root, util::join_path(in.log_root, boot_time));
     if (!kept.pstore) {
       pstore::clear_pstore(in.paths.sys_fs_pstore);
     }

@@ -126,21 +126,13 @@ std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, 
   // std::string compares bytes, not locale collation; the paths share the
   // log root as prefix, so this orders the entry names.
   std::sort(entry_paths.begin(), entry_paths.end(), std::greater<>());
-  const bool has_current = std::find(entry_paths.begin(), entry_paths.end(), current_entry) != entry_paths.end();
-  const std::size_t other_places = has_current ? k_kept_log_entries - 1 : k_kept_log_entries;
-  std::vector<std::string> removed;
-  std::size_t kept_others = 0;
-  for (auto& path : entry_paths) {
-    if (path == current_entry) {
-      continue;
-    }
-    if (kept_others < other_places) {
-      ++kept_others;
-      continue;
-    }
-    removed.push_back(std::move(path));
+  // The current entry takes one of the places whatever its name.
+  const std::size_t kept_others = k_kept_log_entries - std::erase(entry_paths, current_entry);
+  if (entry_paths.size() <= kept_others) {
+    return {};
   }
-  return removed;
+  entry_paths.erase(entry_paths.begin(), entry_paths.begin() + static_cast<std::ptrdiff_t>(kept_others));
+  return entry_paths;
 }
 
 void prune_log_entries(const std::string& log_root, std::string_view current_entry)

@@ -94,8 +94,8 @@ void apply_module_parameters(const config::ModuleConfigs& configs, bool debug,
                              const platform::SystemPaths& paths);
 
 // Removes the file named by the module's rescuer-log parameter (its content
-// without one trailing line feed). An error means the parameter could not be read or the removal
-// failed.
+// without one trailing line feed). An error means the parameter could not be
+// read or the removal failed.
 std::expected<void, util::IoError> remove_rescuer_log(const platform::SystemPaths& paths);
 
 // How the clean-up runs.

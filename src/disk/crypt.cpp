@@ -82,11 +82,10 @@ CryptStatusFields parse_crypt_status(std::string_view status)
 std::vector<std::string> crypttab_lines_filter(std::string_view text)
 {
   std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
+  util::LineCursor cursor{text};
+  while (const auto raw = util::next_line(cursor)) {
     // Trimming also drops the "\r" of a "\r\n" line end.
-    const std::string_view line = util::trim_white_space(text.substr(0, newline));
-    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    const std::string_view line = util::trim_white_space(*raw);
     if (!line.empty() && !line.starts_with('#')) {
       lines.emplace_back(line);
     }

@@ -102,17 +102,14 @@ std::string dd_rate_of_output(std::string_view output)
 {
   std::string_view last_line;
   std::optional<std::string_view> last_error;
-  std::size_t pos = 0;
-  while (pos < output.size()) {
-    const std::size_t end = std::min(output.find('\n', pos), output.size());
-    const std::string_view line = output.substr(pos, end - pos);
+  util::LineCursor lines{output};
+  while (const auto line = util::next_line(lines)) {
     // dd prints its figures even after a failed copy, so the last line alone
     // would show a rate for a disk that could not be written or read.
-    if (line.starts_with("dd: ")) {
-      last_error = line;
+    if (line->starts_with("dd: ")) {
+      last_error = *line;
     }
-    last_line = line;
-    pos = end + 1;
+    last_line = *line;
   }
   std::string_view line = last_error.value_or(last_line);
   if (const auto comma = line.rfind(','); comma != std::string_view::npos) {

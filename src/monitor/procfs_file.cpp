@@ -15,7 +15,7 @@ constexpr std::size_t k_initial_buffer_size = 8192;
 
 } // namespace
 
-ProcfsFile::ProcfsFile(std::string path) : m_path(std::move(path)) {}
+ProcfsFile::ProcfsFile(std::string path) : m_path(std::move(path)), m_buffer(k_initial_buffer_size, '\0') {}
 
 std::expected<std::string_view, util::IoError> ProcfsFile::read_text()
 {
@@ -25,9 +25,6 @@ std::expected<std::string_view, util::IoError> ProcfsFile::read_text()
       return std::unexpected(opened.error());
     }
     m_fd = std::move(*opened);
-  }
-  if (m_buffer.size() < k_initial_buffer_size) {
-    m_buffer.resize(k_initial_buffer_size);
   }
   // The kernel generates the whole text for a read at offset 0, so a read
   // that returns less than the buffer holds has the whole of it. One that

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "monitor/procfs_fields.hpp"
+#include "util/text.hpp"
 #include "util/time.hpp"
 
 namespace monitor {
@@ -61,17 +62,11 @@ std::uint64_t* meminfo_slot(MemInfo& info, std::string_view line)
 MemInfo parse_meminfo(std::string_view text)
 {
   MemInfo info;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) {
-      end = text.size();
+  util::LineCursor lines{text};
+  while (const auto line = util::next_line(lines)) {
+    if (std::uint64_t* slot = meminfo_slot(info, *line)) {
+      *slot = line_value(*line);
     }
-    const std::string_view line = text.substr(pos, end - pos);
-    if (std::uint64_t* slot = meminfo_slot(info, line)) {
-      *slot = line_value(line);
-    }
-    pos = end + 1;
   }
   return info;
 }

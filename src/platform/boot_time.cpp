@@ -1,6 +1,7 @@
 #include "platform/boot_time.hpp"
 
 #include "util/fs.hpp"
+#include "util/text.hpp"
 #include "util/time.hpp"
 
 namespace platform {
@@ -33,15 +34,12 @@ std::string_view second_piece(std::string_view line)
 
 std::uint64_t parse_boot_time_secs(std::string_view stat_text)
 {
-  std::size_t start = 0;
-  while (start <= stat_text.size()) {
-    const std::size_t newline = stat_text.find('\n', start);
-    const std::size_t stop = newline == std::string_view::npos ? stat_text.size() : newline;
-    const std::string_view line = stat_text.substr(start, stop - start);
-    if (line.starts_with("btime")) {
+  util::LineCursor lines{stat_text};
+  while (const auto line = util::next_line(lines)) {
+    if (line->starts_with("btime")) {
       // No later line is tried, even when this one has no value.
       std::uint64_t number = 0;
-      for (const char c : second_piece(line)) {
+      for (const char c : second_piece(*line)) {
         // Unchecked on purpose: a digit is the byte minus '0' modulo 256 and
         // the number wraps, so odd bytes give a number rather than an error.
         const auto digit = static_cast<std::uint8_t>(static_cast<unsigned char>(c) - 0x30U);
@@ -49,10 +47,6 @@ std::uint64_t parse_boot_time_secs(std::string_view stat_text)
       }
       return number;
     }
-    if (newline == std::string_view::npos) {
-      break;
-    }
-    start = newline + 1;
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "report/event_section.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <utility>
 
@@ -140,13 +142,15 @@ CrashRecords crash_record_excerpts(const platform::CommandRunner& run, const std
   }
   for (const auto& entry : entries->entries) {
     const std::string path = util::join_path(pstore_dir, entry.name);
-    if (!util::is_regular_file(path) || !util::is_valid_utf8(entry.name)) {
+    // One lookup (links followed) tells both whether it is a regular file
+    // and whether it holds anything.
+    const auto status = util::stat_path(path);
+    if (!status || !S_ISREG(status->st_mode) || !util::is_valid_utf8(entry.name)) {
       continue;
     }
     if (auto excerpt = read_log_excerpt(run, path, 0, k_excerpt_tail)) {
       records.excerpts["pstore_" + entry.name] = std::move(*excerpt);
-      const auto status = util::stat_path(path);
-      records.any_content = records.any_content || (status && status->st_size > 0);
+      records.any_content = records.any_content || status->st_size > 0;
     }
   }
   return records;

@@ -391,42 +391,21 @@ std::expected<void, IoError> write_file_synced(const std::string& path, std::str
 
 namespace {
 
-// The temporary file of write_file_atomic is ".<name>.tmp-<pid>".
-constexpr std::string_view k_atomic_tmp_infix = ".tmp-";
-
-// Whether `entry` is the temporary file of an atomic write of `name` by some
-// process: ".<name>.tmp-" followed by one or more digits.
-bool is_atomic_leftover(std::string_view entry, std::string_view name)
-{
-  if (!entry.starts_with('.')) {
-    return false;
-  }
-  entry.remove_prefix(1);
-  if (!entry.starts_with(name)) {
-    return false;
-  }
-  entry.remove_prefix(name.size());
-  if (!entry.starts_with(k_atomic_tmp_infix)) {
-    return false;
-  }
-  entry.remove_prefix(k_atomic_tmp_infix.size());
-  return all_ascii_digits(entry);
-}
-
-// Removes the temporary files that atomic writes of `name` left in `dir`
-// when their process was killed before the rename: no later run has that
-// process's id, so nothing else would ever remove them. Only regular files
-// (links not followed) of that exact name form go; failures pass silently,
-// as the write itself does not depend on them.
-void remove_atomic_leftovers(const std::string& dir, std::string_view name)
+// Removes the temporary files ("<prefix><pid>") that atomic writes left in
+// `dir` when their process was killed before the rename: no later run has
+// that process's id, so nothing else would ever remove them. Only regular
+// files (links not followed) of exactly that form go; failures pass
+// silently, as the write itself does not depend on them.
+void remove_atomic_leftovers(const std::string& dir, std::string_view prefix)
 {
   auto listing = list_dir(dir);
   if (!listing) {
     return;
   }
   for (const auto& entry : listing->entries) {
-    if (entry.type == DT_REG && is_atomic_leftover(entry.name, name)) {
-      (void)remove_file(join_path(dir, entry.name));
+    const std::string_view name = entry.name;
+    if (entry.type == DT_REG && name.starts_with(prefix) && all_ascii_digits(name.substr(prefix.size()))) {
+      (void)remove_file(join_path(dir, name));
     }
   }
 }
@@ -443,8 +422,10 @@ std::expected<void, IoError> write_file_atomic(const std::string& path, std::str
   if (!name) {
     return std::unexpected(name.error());
   }
-  remove_atomic_leftovers(dir, *name);
-  const std::string tmp = join_path(dir, fmt::format(".{}{}{}", *name, k_atomic_tmp_infix, ::getpid()));
+  // The temporary file is ".<name>.tmp-<pid>".
+  const std::string prefix = fmt::format(".{}.tmp-", *name);
+  remove_atomic_leftovers(dir, prefix);
+  const std::string tmp = join_path(dir, prefix + std::to_string(::getpid()));
   // O_EXCL after removing a leftover: a planted link is never followed.
   ::unlink(tmp.c_str());
   auto fd = open_for_writing(tmp, O_CREAT | O_EXCL | O_NOFOLLOW);

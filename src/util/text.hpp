@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,28 @@ bool is_white_space(char32_t cp);
 // The pieces of valid UTF-8 `text` between runs of White_Space characters,
 // empty pieces dropped.
 std::vector<std::string_view> split_white_space(std::string_view text);
+
+// Walks the lines of `text`: the pieces between line feeds, the line feeds
+// dropped. A text that ends with a line feed has no empty line after it, as
+// `tail -n 1` counts lines.
+struct LineCursor
+{
+  std::string_view text;
+  std::size_t pos = 0;
+};
+
+// The next line of `cursor` and advances past it; nothing when no line is
+// left.
+inline std::optional<std::string_view> next_line(LineCursor& cursor)
+{
+  if (cursor.pos >= cursor.text.size()) {
+    return std::nullopt;
+  }
+  const std::size_t end = std::min(cursor.text.find('\n', cursor.pos), cursor.text.size());
+  const std::string_view line = cursor.text.substr(cursor.pos, end - cursor.pos);
+  cursor.pos = end + 1;
+  return line;
+}
 
 // Returns `text` without the White_Space characters at both of its ends.
 // `text` should be valid UTF-8; trimming stops at an invalid sequence.
