@@ -1,6 +1,9 @@
 #include "app/flow.hpp"
 #include "platform/boot_time.hpp"
 
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "boot/log_root.hpp"
@@ -20,18 +23,21 @@ namespace app {
 
 namespace {
 
-// The evidence a dirty boot could not save into its log entry. The clean-up
-// leaves it in place, so that it is never removed before it was saved; the
-// next dirty boot collects it. All false for a clean boot.
+// What a dirty boot leaves for the clean-up: the log entry it made, which the
+// pruning keeps, and the evidence it could not save into that entry, which
+// the clean-up leaves in place, so that it is never removed before it was
+// saved; the next dirty boot collects it. No entry and all false for a clean
+// boot.
 struct KeptEvidence
 {
+  std::optional<std::string> entry;
   bool pstore = false;
   boot::KeptModuleLogs module_logs;
 };
 
 // A dirty boot: makes the log entry named by the current boot time, collects
-// the evidence into it, writes the report and hands it on. Returns the
-// evidence that could not be saved.
+// the evidence into it, writes the report and hands it on. Returns the entry
+// and the evidence that could not be saved.
 KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last, const std::string& module_log_dir)
 {
   const bool test_mode = in.test_mode;
@@ -43,6 +49,7 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last,
   }
 
   KeptEvidence kept;
+  kept.entry = entry;
   const boot::EventSources sources = boot::settle_event_sources(in.paths, in.sandbox, module_log_dir);
   if (auto r = pstore::collect_pstore(entry, sources.pstore_dir, in.config.pstore_backend); !r) {
     util::println(fmt::format("collect pstore error: {}", r.error().error.display()));
@@ -105,9 +112,15 @@ void run_boot_event(const FlowInputs& in)
       util::println(fmt::format("removed sandbox {}", util::plain_path(*in.sandbox)));
     }
   } else {
-    // The entry of this boot stays whatever its name: the one a dirty boot
-    // has just made holds the newest evidence.
-    boot::prune_log_entries(in.log_root, util::join_path(in.log_root, boot_time));
+    // The entry this run made stays whatever its name: it holds the newest
+    // evidence, and the clock may have been stepped since it was named (the
+    // boot time moves with the wall clock). So does the entry named by the
+    // boot time just written, made by an earlier run of this boot.
+    std::vector<std::string> kept_entries{util::join_path(in.log_root, boot_time)};
+    if (kept.entry) {
+      kept_entries.push_back(*kept.entry);
+    }
+    boot::prune_log_entries(in.log_root, kept_entries);
     if (!kept.pstore) {
       pstore::clear_pstore(in.paths.sys_fs_pstore);
     }

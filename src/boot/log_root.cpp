@@ -52,22 +52,26 @@ std::expected<void, util::IoError> prepare_log_dir(const std::string& path, cons
     if (!S_ISDIR(st->st_mode)) {
       return std::unexpected(not_prepared());
     }
-    if (is_system_log_dir(*st, paths)) {
-      return {};
+  } else {
+    if (!st.error().is_not_found()) {
+      return std::unexpected(not_prepared());
     }
-    if ((st->st_mode & 0777) == 0700) {
-      return {};
+    if (auto r = util::create_dir_all(path); !r) {
+      return r;
     }
-    return util::set_permissions(path, 0700);
+    st = util::stat_path(path);
+    if (!st) {
+      return std::unexpected(st.error());
+    }
   }
-  if (!st.error().is_not_found()) {
-    return std::unexpected(not_prepared());
+  // Checked on the path as it stands now: a path that reaches the system's
+  // log directory through a directory just created ("/var/log/new/..")
+  // names it only once that directory exists.
+  if (is_system_log_dir(*st, paths)) {
+    return {};
   }
-  if (auto r = util::create_dir_all(path); !r) {
-    return r;
-  }
-  if (auto again = util::stat_path(path); !again) {
-    return std::unexpected(again.error());
+  if ((st->st_mode & 0777) == 0700) {
+    return {};
   }
   return util::set_permissions(path, 0700);
 }
@@ -121,13 +125,17 @@ std::vector<std::string> log_entry_dirs_filter(const std::string& log_root, std:
   return paths;
 }
 
-std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, std::string_view current_entry)
+std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, std::span<const std::string> kept)
 {
   // std::string compares bytes, not locale collation; the paths share the
   // log root as prefix, so this orders the entry names.
   std::sort(entry_paths.begin(), entry_paths.end(), std::greater<>());
-  // The current entry takes one of the places whatever its name.
-  const std::size_t kept_others = k_kept_log_entries - std::erase(entry_paths, current_entry);
+  // Each kept entry takes one of the places whatever its name; one named
+  // twice, or not among the entries, takes none.
+  std::size_t kept_others = k_kept_log_entries;
+  for (const std::string& entry : kept) {
+    kept_others -= std::min(kept_others, std::erase(entry_paths, entry));
+  }
   if (entry_paths.size() <= kept_others) {
     return {};
   }
@@ -135,13 +143,13 @@ std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, 
   return entry_paths;
 }
 
-void prune_log_entries(const std::string& log_root, std::string_view current_entry)
+void prune_log_entries(const std::string& log_root, std::span<const std::string> kept)
 {
   auto listing = util::list_dir(log_root);
   if (!listing) {
     util::fatal(fmt::format("clean log entries: {}", listing.error().display()));
   }
-  for (const auto& path : entries_to_prune(log_entry_dirs_filter(log_root, listing->entries), current_entry)) {
+  for (const auto& path : entries_to_prune(log_entry_dirs_filter(log_root, listing->entries), kept)) {
     if (auto r = util::remove_tree(path); r) {
       util::println(fmt::format("removed {}", util::quote_path(path)));
     } else {

@@ -54,17 +54,17 @@ LastBoot read_last_boot(const std::string& log_root, const platform::SystemPaths
 // as a boot time string. Anything else in the log root is no log entry.
 std::vector<std::string> log_entry_dirs_filter(const std::string& log_root, std::span<const util::DirEntry> entries);
 
-// The entries the pruning removes, greatest first: all but
-// `current_entry` (the entry of this boot, which always stays) and the
-// greatest other names, ten entries in all. The current entry needs no
-// greatest name: a clock that is behind at boot names it below older ones.
-std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, std::string_view current_entry);
+// The entries the pruning removes, greatest first: all but those of `kept`
+// that are among them (each stays whatever its name) and the greatest other
+// names, ten entries in all. A kept entry needs no greatest name: a clock
+// that was behind at boot names it below older ones.
+std::vector<std::string> entries_to_prune(std::vector<std::string> entry_paths, std::span<const std::string> kept);
 
-// Removes every log entry of `log_root` beyond the ten to keep (the current
-// entry and the newest others, see entries_to_prune), printing "removed
+// Removes every log entry of `log_root` beyond the ten to keep (those of
+// `kept` and the newest others, see entries_to_prune), printing "removed
 // <path>" or "cannot remove <path>: <error>" for each. A link is removed
 // itself; its target stays. A log root that cannot be listed is the fatal
 // error "clean log entries: <error>".
-void prune_log_entries(const std::string& log_root, std::string_view current_entry);
+void prune_log_entries(const std::string& log_root, std::span<const std::string> kept);
 
 } // namespace boot

@@ -171,6 +171,8 @@ TEST(PrepareLogDir, LeavesTheSystemLogDirAloneHoweverSpelled)
   ASSERT_EQ(::symlink(var_log.c_str(), link.c_str()), 0);
   const std::string spellings[] = {
     var_log + "/", dir.path() + "//var/log", dir.path() + "/var//log", var_log + "/.", link,
+    // Through directories that the preparation itself creates on the way.
+    var_log + "/new/..", var_log + "/a/b/../..",
   };
   for (const auto& spelling : spellings) {
     SCOPED_TRACE(spelling);
@@ -212,13 +214,13 @@ TEST(PrepareLogDir, RefusesWhatIsNoDirectory)
   }
 }
 
-TEST(Pruning, KeepsTheCurrentEntryAndTheGreatestNamesByBytes)
+TEST(Pruning, KeepsTheKeptEntriesAndTheGreatestNamesByBytes)
 {
   struct Case
   {
     const char* name;
     std::vector<std::string> paths;
-    std::string current;
+    std::vector<std::string> kept;
     std::vector<std::string> removed;
   };
   const auto eleven = [] {
@@ -230,21 +232,34 @@ TEST(Pruning, KeepsTheCurrentEntryAndTheGreatestNamesByBytes)
     return paths;
   }();
   // A boot whose clock was behind names its entry below all the others.
+  const std::string behind_entry = "/r/2000-01-01T00:00:00+0000";
   const auto behind = [&] {
     std::vector<std::string> paths = eleven;
-    paths.push_back("/r/2000-01-01T00:00:00+0000");
+    paths.push_back(behind_entry);
+    return paths;
+  }();
+  // The clock was then stepped, and the flag names another entry of the
+  // same boot, made by an earlier run.
+  const std::string flag_entry = "/r/2000-01-01T00:01:00+0000";
+  const auto behind_twice = [&] {
+    std::vector<std::string> paths = behind;
+    paths.push_back(flag_entry);
     return paths;
   }();
   const Case cases[] = {
-    {"none", {}, "", {}},
-    {"ten", std::vector<std::string>(eleven.begin(), eleven.begin() + 10), "", {}},
-    {"eleven, shuffled", eleven, "", {"/r/2024-01-01T08:00:00+0000"}},
-    {"eleven, the current one the newest", eleven, "/r/2024-01-11T08:00:00+0000", {"/r/2024-01-01T08:00:00+0000"}},
-    {"eleven, the current one the oldest", eleven, "/r/2024-01-01T08:00:00+0000", {"/r/2024-01-02T08:00:00+0000"}},
-    {"twelve, the current one named by a clock behind", behind, "/r/2000-01-01T00:00:00+0000",
+    {"none", {}, {}, {}},
+    {"ten", std::vector<std::string>(eleven.begin(), eleven.begin() + 10), {}, {}},
+    {"eleven, shuffled", eleven, {}, {"/r/2024-01-01T08:00:00+0000"}},
+    {"eleven, the kept one the newest", eleven, {"/r/2024-01-11T08:00:00+0000"}, {"/r/2024-01-01T08:00:00+0000"}},
+    {"eleven, the kept one the oldest", eleven, {"/r/2024-01-01T08:00:00+0000"}, {"/r/2024-01-02T08:00:00+0000"}},
+    {"twelve, the kept one named by a clock behind", behind, {behind_entry},
      {"/r/2024-01-02T08:00:00+0000", "/r/2024-01-01T08:00:00+0000"}},
-    {"current one not among them", behind, "/r/1990-01-01T00:00:00+0000",
-     {"/r/2024-01-01T08:00:00+0000", "/r/2000-01-01T00:00:00+0000"}},
+    {"the kept one not among them", behind, {"/r/1990-01-01T00:00:00+0000"},
+     {"/r/2024-01-01T08:00:00+0000", behind_entry}},
+    {"thirteen, two kept ones behind", behind_twice, {behind_entry, flag_entry},
+     {"/r/2024-01-03T08:00:00+0000", "/r/2024-01-02T08:00:00+0000", "/r/2024-01-01T08:00:00+0000"}},
+    {"one entry kept twice takes one place", behind, {behind_entry, behind_entry},
+     {"/r/2024-01-02T08:00:00+0000", "/r/2024-01-01T08:00:00+0000"}},
     // Bytes decide: '+' (0x2b) sorts before '-' (0x2d), a sign before a digit,
     // and a name after every proper prefix of itself.
     {"twelve with odd names",
@@ -252,12 +267,12 @@ TEST(Pruning, KeepsTheCurrentEntryAndTheGreatestNamesByBytes)
       "/r/2024-01-02T00:00:00+0000", "/r/2024-01-03T00:00:00+0000", "/r/2024-01-04T00:00:00+0000",
       "/r/2024-01-05T00:00:00+0000", "/r/2024-01-06T00:00:00+0000", "/r/2024-01-07T00:00:00+0000",
       "/r/2024-01-08T00:00:00+0000", "/r/2024-01-08T00:00:00+00001", "/r/2024-01-09T00:00:00+0000"},
-     "",
+     {},
      {"/r/2024-01-01T08:00:00+0000", "/r/+10000-01-01T00:00:00+0000"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(boot::entries_to_prune(c.paths, c.current), c.removed);
+    EXPECT_EQ(boot::entries_to_prune(c.paths, c.kept), c.removed);
   }
 }
 
@@ -273,7 +288,7 @@ TEST(Pruning, RemovesOnlyOldLogEntries)
   dir.write("log/dirty-boot", "2024-01-11T08:00:00+0000");
   dir.write("log/1990-01-01T00:00:00+0000", "a file named like an entry");
 
-  const std::string out = capture_stdout([&] { boot::prune_log_entries(root, ""); });
+  const std::string out = capture_stdout([&] { boot::prune_log_entries(root, {}); });
 
   EXPECT_EQ(out, "removed \"" + root + "/2024-01-01T08:00:00+0000\"\n");
   auto listing = util::list_dir(root);
@@ -308,7 +323,7 @@ TEST(Pruning, RemovesALinkButNotItsTarget)
   const std::string to_file = root + "/2000-01-02T00:00:00+0000";
   ASSERT_EQ(::symlink(target.c_str(), to_file.c_str()), 0);
 
-  EXPECT_EQ(capture_stdout([&] { boot::prune_log_entries(root, ""); }), "removed \"" + link + "\"\n");
+  EXPECT_EQ(capture_stdout([&] { boot::prune_log_entries(root, {}); }), "removed \"" + link + "\"\n");
 
   struct stat st = {};
   EXPECT_NE(::lstat(link.c_str(), &st), 0);
@@ -321,7 +336,7 @@ TEST(Pruning, UnlistableLogRootIsFatal)
 {
   ScopedTempDir dir;
   try {
-    boot::prune_log_entries(dir / "missing", "");
+    boot::prune_log_entries(dir / "missing", {});
     ADD_FAILURE() << "expected a fatal error";
   } catch (const util::FatalError& e) {
     EXPECT_EQ(e.message, "clean log entries: No such file or directory (os error 2)");

@@ -105,8 +105,10 @@ std::string dd_rate_of_output(std::string_view output)
   util::LineCursor lines{output};
   while (const auto line = util::next_line(lines)) {
     // dd prints its figures even after a failed copy, so the last line alone
-    // would show a rate for a disk that could not be written or read.
-    if (line->starts_with("dd: ")) {
+    // would show a rate for a disk that could not be written or read. A
+    // warning (a short direct read on a network file system, say) is no
+    // failure: dd copies on and its figures stand.
+    if (line->starts_with("dd: ") && !line->starts_with("dd: warning:")) {
       last_error = *line;
     }
     last_line = *line;

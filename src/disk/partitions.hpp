@@ -31,9 +31,10 @@ std::optional<DfLine> parse_df_line(std::string_view output);
 std::optional<std::int64_t> parse_df_avail(std::string_view output);
 
 // The rate in dd's output (both of its streams): the last line that begins
-// with "dd: " (dd's message after a failure), or else the last line as
-// `tail -n 1` picks it; of that line the text after its last comma, or the
-// whole line without one, trimmed. The empty output gives the empty text.
+// with "dd: " but not with "dd: warning:" (dd's message after a failure), or
+// else the last line as `tail -n 1` picks it; of that line the text after its
+// last comma, or the whole line without one, trimmed. The empty output gives
+// the empty text.
 std::string dd_rate_of_output(std::string_view output);
 
 // The speed test's file on mount point `mount_point`: the mount point, "/"

@@ -94,6 +94,10 @@ TEST(DdRateOfOutput, ErrorLineElseLastLineAfterItsLastComma)
     {"the last of two errors", "dd: error reading '/x': Input/output error\n" + figures
                                  + "dd: fsync failed for '/x': Input/output error\n" + figures,
      "dd: fsync failed for '/x': Input/output error"},
+    {"a warning is no error", "dd: warning: partial read (4194304 bytes); suggest iflag=fullblock\n" + figures,
+     "1.8 GB/s"},
+    {"an error after a warning", "dd: error reading '/x': Input/output error\ndd: warning: partial read\n" + figures,
+     "dd: error reading '/x': Input/output error"},
     {"an error with a comma", "dd: failed to open '/a,b': No such file or directory\n",
      "b': No such file or directory"},
     {"only a line that begins with dd: counts", " dd: x\ndd:y\nrecords, 5 MB/s\n", "5 MB/s"},

@@ -535,6 +535,12 @@ std::expected<void, CopyError> CopyFailures::result() const
 
 std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to, CopySync sync)
 {
+  if (auto r = check_path(from); !r) {
+    return reading_failed(r.error());
+  }
+  if (auto r = check_path(to); !r) {
+    return writing_failed(r.error());
+  }
   auto in = open_for_reading(from);
   if (!in) {
     return reading_failed(in.error());
@@ -628,6 +634,18 @@ std::expected<void, IoError> copy_tree_skipping(const std::string& source, const
 std::expected<void, IoError> copy_tree(const std::string& source, const std::string& target,
                                        const std::optional<std::string>& skip)
 {
+  // All three are checked before the target is created.
+  if (auto r = check_path(source); !r) {
+    return r;
+  }
+  if (auto r = check_path(target); !r) {
+    return r;
+  }
+  if (skip) {
+    if (auto r = check_path(*skip); !r) {
+      return r;
+    }
+  }
   std::optional<DevIno> skip_id;
   if (skip) {
     if (auto st = stat_path(*skip)) {

@@ -18,8 +18,9 @@ namespace util {
 
 // Every helper below refuses a path holding a NUL byte with an error of kind
 // InvalidInput ("file name contained an unexpected NUL byte") before any
-// system call: the system would read the path only up to the NUL and work on
-// another, shorter path. The one NUL check of the daemon: the process helpers
+// system call, and a helper that takes several paths checks them all first:
+// the system would read the path only up to the NUL and work on another,
+// shorter path. The one NUL check of the daemon: the process helpers
 // refuse a command line with it too, for the same reason.
 std::expected<void, IoError> check_path(std::string_view path);
 

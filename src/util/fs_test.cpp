@@ -262,6 +262,12 @@ TEST(Files, PathsWithANulByteAreRefusedBeforeAnySystemCall)
     {"set permissions", error_of(util::set_permissions(dir_nul, 0755))},
     {"copy from", error_of(util::copy_file(file_nul, tmp / "copy"))},
     {"copy to", error_of(util::copy_file(keep, file_nul))},
+    // Every path of a helper that takes several is checked before the first
+    // system call: neither the missing source nor the target is looked at.
+    {"copy to, from a missing file", error_of(util::copy_file(tmp / "missing", file_nul))},
+    {"tree from", error_of(util::copy_tree(dir_nul, tmp / "tree"))},
+    {"tree to", error_of(util::copy_tree(tmp / "missing", dir_nul))},
+    {"tree skipping", error_of(util::copy_tree(tmp / "missing", tmp / "tree", dir_nul))},
     {"remove file", error_of(util::remove_file(file_nul))},
     {"remove tree", error_of(util::remove_tree(dir_nul))},
     {"stat", error_of(util::stat_path(file_nul))},

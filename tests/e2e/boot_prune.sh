@@ -3,7 +3,8 @@
 # counts, links are removed without touching their targets, a failed removal
 # is printed and the walk goes on, and nothing that is not a log entry is
 # removed, not even in a log root of "/var/log", however spelled. The entry
-# of this boot stays even when a clock behind at boot gives it the least name.
+# this run made stays even when a clock behind at boot gives it the least
+# name, and when the clock is stepped before the pruning.
 source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/boot.sh"
 enter_namespace
@@ -88,11 +89,44 @@ assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" "removed \"$behind/
 assert_file "$behind/2000-01-01T00:00:00+0000/log.json"
 assert_eq "$(find "$behind" -mindepth 1 -maxdepth 1 -type d | wc -l)" 10 "ten entries stay"
 
+# The clock is stepped while the reporters run (time synchronisation putting
+# right a clock that was behind at boot), and the boot time moves with it: the
+# entry this run made still stays, with its report and its crash record, and
+# the oldest of the ten others goes.
+stepped="$WORK/stepped"
+for day in 01 02 03 04 05 06 07 08 09 10; do
+  mkdir -p "$stepped/2030-01-${day}T08:00:00+0000"
+done
+mkdir -p "$WORK/step-reporters"
+cat >"$WORK/step-reporters/step-clock" <<REPORTER
+#!/usr/bin/env bash
+printf 'cpu  100 0 100 700 100 0 0 0 0 0\nbtime 1900000000\n' >"$WORK/proc_stat"
+REPORTER
+chmod +x "$WORK/step-reporters/step-clock"
+write_config "$WORK/stepped.toml" "$stepped" "$WORK/step-reporters"
+write_proc_stat 946684800 # 2000-01-01T00:00:00+0000
+printf 'oops' >/sys/fs/pstore/dmesg-efi-171234567800001
+set_flag "$stepped" "2030-01-10T08:00:00+0000"
+run_daemon -c "$WORK/stepped.toml"
+assert_eq "$RC" 0 "status with the clock stepped [$ERR]"
+assert_line "$OUT" "log entry: $stepped/2000-01-01T00:00:00+0000"
+assert_eq "$(grep -E '^(removed|cannot remove) ' <<<"$OUT")" "removed \"$stepped/2030-01-01T08:00:00+0000\""
+assert_file "$stepped/2000-01-01T00:00:00+0000/log.json"
+assert_contains "$(cat "$stepped/2000-01-01T00:00:00+0000/pstore/dmesg")" oops
+assert_line "$OUT" "cleaned pstore"
+assert_flag "$stepped" "2030-03-17T17:46:40+0000"
+assert_eq "$(find "$stepped" -mindepth 1 -maxdepth 1 -type d | wc -l)" 10 "ten entries stay"
+write_proc_stat 1710000000
+
 # However "/var/log" is spelled, it keeps its mode; the "log root" line shows
-# the text as configured.
+# the text as configured. That holds also through directories that the run
+# itself creates on the way (a first run), and through one that exists.
 chmod 0755 /var/log
 ln -s /var/log "$WORK/var-log-link"
-for spelling in /var/log/ //var/log /var//log /var/log/. "$WORK/var-log-link"; do
+rm -rf /var/log/vell-kor /var/log/a
+mkdir -p /var/log/apt
+for spelling in /var/log/ //var/log /var//log /var/log/. "$WORK/var-log-link" \
+  /var/log/vell-kor/.. /var/log/a/b/../.. /var/log/apt/..; do
   write_config "$WORK/spelled.toml" "$spelling"
   run_daemon -c "$WORK/spelled.toml"
   assert_eq "$RC" 0 "status with $spelling [$ERR]"
