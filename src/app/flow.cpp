@@ -10,7 +10,8 @@
 #include "boot/module.hpp"
 #include "boot/reporters.hpp"
 #include "monitor/monitor.hpp"
-#include "pstore/clear.hpp"
+#include "platform/log_entry.hpp"
+#include "pstore/clean.hpp"
 #include "pstore/pstore.hpp"
 #include "report/report.hpp"
 #include "util/fatal.hpp"
@@ -58,7 +59,7 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last,
   kept.module_logs = boot::collect_module_logs(entry, sources, in.paths, test_mode);
 
   const util::JsonValue report = report::gather_report("event", entry, in.paths);
-  const std::string log_json = util::join_path(entry, "log.json");
+  const std::string log_json = util::join_path(entry, platform::k_entry_report_file);
   // Synced, so that reporters and a later boot never see a half-written file.
   if (auto r = util::write_file_synced(log_json, util::json_compact(report)); !r) {
     util::println(fmt::format("write log error: {}", r.error().display()));
@@ -122,7 +123,7 @@ void run_boot_event(const FlowInputs& in)
     }
     boot::prune_log_entries(in.log_root, kept_entries);
     if (!kept.pstore) {
-      pstore::clear_pstore(in.paths.sys_fs_pstore);
+      pstore::clean_pstore(in.paths.sys_fs_pstore);
     }
     boot::clean_up_module(in.config.kernel_module_configs, module_log_dir, kept.module_logs,
                           boot::CleanUpOptions{.debug = in.debug, .test_mode = test_mode}, in.paths);

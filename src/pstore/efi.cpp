@@ -139,13 +139,13 @@ std::expected<void, CollectError> collect_efi_pstore(const std::string& out_dir,
     std::expected<void, util::IoError> written;
     if (is_compressed_record(it->name)) {
       // The kernel could not inflate it, but its bytes still can be, offline;
-      // the clearing would otherwise delete them from the firmware for good.
+      // the cleaning would otherwise delete them from the firmware for good.
       written = util::write_file(util::join_path(out_dir, it->name), it->data);
     } else if (auto target = parse_efi_record_name(it->name)) {
       written = append_pstore_record(out_dir, target->type, target->ts, it->data);
     }
     // A record that cannot be written is left out and the others still
-    // are; the failure is still reported, so the store is not cleared.
+    // are; the failure is still reported, so the store is not cleaned.
     if (!written) {
       failures.add(util::CopyError{written.error(), true});
     }

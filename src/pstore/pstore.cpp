@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include "platform/log_entry.hpp"
 #include "pstore/efi.hpp"
 #include "pstore/ramoops.hpp"
 #include "util/fs.hpp"
@@ -47,7 +48,7 @@ std::expected<void, util::IoError> sync_saved_records(const std::string& out_dir
 std::expected<void, CollectError> collect_pstore(const std::string& entry, const std::string& source,
                                                  std::string_view backend)
 {
-  const std::string out_dir = util::join_path(entry, "pstore");
+  const std::string out_dir = util::join_path(entry, platform::k_entry_pstore_dir);
   // Made before the back end is checked, so that an unsupported back end
   // still leaves the entry with its (empty) pstore directory.
   if (!util::stat_path(out_dir)) {
@@ -55,7 +56,7 @@ std::expected<void, CollectError> collect_pstore(const std::string& entry, const
       return util::writing_failed(r.error());
     }
   }
-  // No back end will ever read these records, so they are cleared as usual
+  // No back end will ever read these records, so they are cleaned as usual
   // rather than kept until the store is full.
   const auto chosen = parse_backend(backend);
   if (!chosen) {
@@ -66,7 +67,7 @@ std::expected<void, CollectError> collect_pstore(const std::string& entry, const
   if (!collected && collected.error().while_writing) {
     return collected;
   }
-  // The store is cleared after this: what was saved must be on disk first.
+  // The store is cleaned after this: what was saved must be on disk first.
   if (auto synced = sync_saved_records(out_dir); !synced) {
     return util::writing_failed(synced.error());
   }

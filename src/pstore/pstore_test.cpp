@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "capture_stdout.hpp"
-#include "pstore/clear.hpp"
+#include "pstore/clean.hpp"
 #include "pstore/efi.hpp"
 #include "pstore/ramoops.hpp"
 #include "pstore/record.hpp"
@@ -155,7 +155,7 @@ TEST_F(PstoreTest, EfiAppendsAfterExistingContentAndSkipsUnwritableTypes)
   tmp.write("entry/pstore/vellkor_rescue", "earlier\n");
   // A directory where the dmesg file belongs: that record cannot be written,
   // the other type still is, and the collection fails as a saving failure,
-  // so that the records are not cleared.
+  // so that the records are not cleaned.
   tmp.mkdir("entry/pstore/dmesg");
 
   auto result = pstore::collect_pstore(tmp / "entry", tmp / "source", "efi-pstore");
@@ -269,7 +269,7 @@ TEST_F(PstoreTest, ClearingRemovesRecordsAndKeepsDirectories)
   ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "pstore/dir-link").c_str()), 0);
   ASSERT_EQ(::symlink((tmp / "outside/file").c_str(), (tmp / "pstore/file-link").c_str()), 0);
 
-  EXPECT_EQ(capture_stdout([&] { pstore::clear_pstore(dir); }), "cleaned pstore\n");
+  EXPECT_EQ(capture_stdout([&] { pstore::clean_pstore(dir); }), "cleaned pstore\n");
 
   std::vector<std::string> left;
   const auto remaining = util::list_dir(dir);
@@ -283,7 +283,7 @@ TEST_F(PstoreTest, ClearingRemovesRecordsAndKeepsDirectories)
   EXPECT_EQ(util::read_file(tmp / "outside/file").value_or(""), "target");
 
   // A directory that cannot be listed: nothing removed, nothing printed.
-  EXPECT_EQ(capture_stdout([&] { pstore::clear_pstore(tmp / "missing"); }), "");
+  EXPECT_EQ(capture_stdout([&] { pstore::clean_pstore(tmp / "missing"); }), "");
 }
 
 TEST_F(PstoreTest, ClearingStopsAtTheFirstFailedRemoval)
@@ -294,7 +294,7 @@ TEST_F(PstoreTest, ClearingStopsAtTheFirstFailedRemoval)
   tmp.write("pstore/last", "2");
   // The listing names an entry that has gone in the meantime.
   const std::vector<util::DirEntry> listing = {{"first", DT_REG}, {"gone", DT_REG}, {"last", DT_REG}};
-  auto result = pstore::clean_pstore_dir(dir, listing);
+  auto result = pstore::clean_pstore_records(dir, listing);
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().is_not_found());
   EXPECT_FALSE(util::stat_path(tmp / "pstore/first").has_value());

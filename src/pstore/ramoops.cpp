@@ -1,5 +1,6 @@
 #include "pstore/ramoops.hpp"
 
+#include "platform/log_entry.hpp"
 #include "pstore/record.hpp"
 #include "util/fs.hpp"
 
@@ -10,7 +11,7 @@ std::expected<void, CollectError> collect_ramoops_pstore(const std::string& out_
   if (auto r = util::create_dir_all(out_dir); !r) {
     return util::writing_failed(r.error());
   }
-  const std::string output = util::join_path(out_dir, k_ramoops_file);
+  const std::string output = util::join_path(out_dir, platform::k_entry_ramoops_file);
   // Created before the source is read, so a collection that got this far
   // always leaves the file, if only empty.
   if (auto r = util::write_file(output, ""); !r) {

@@ -7,9 +7,6 @@
 
 namespace pstore {
 
-// The file of `out_dir` that receives every ramoops record.
-inline constexpr const char* k_ramoops_file = "dmesg.txt";
-
 // Creates `out_dir` with its parents and writes every regular file of
 // `source`, in listing order and whatever its name, one after another into a
 // fresh "dmesg.txt" there. A record that cannot be read is left out and the

@@ -10,8 +10,8 @@ namespace pstore {
 // A collection that failed, and on which side. `while_writing` is true when
 // the records could not be saved into the log entry (its pstore directory or
 // an output file could not be created, written or synced): the records are
-// then not safe to clear. It is false when they could not be read or the
-// back end is unknown; clearing them then keeps the firmware's small store
+// then not safe to clean. It is false when they could not be read or the
+// back end is unknown; cleaning them then keeps the firmware's small store
 // from filling up for good.
 using CollectError = util::CopyError;
 

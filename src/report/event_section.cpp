@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/log_entry.hpp"
 #include "report/excerpt.hpp"
 #include "report/journal_times.hpp"
 #include "util/fs.hpp"
@@ -135,7 +136,7 @@ struct CrashRecords
 CrashRecords crash_record_excerpts(const platform::CommandRunner& run, const std::string& dir)
 {
   CrashRecords records;
-  const std::string pstore_dir = util::join_path(dir, "pstore");
+  const std::string pstore_dir = util::join_path(dir, platform::k_entry_pstore_dir);
   const auto entries = util::list_dir(pstore_dir);
   if (!entries) {
     return records;

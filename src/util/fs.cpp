@@ -16,9 +16,9 @@
 
 namespace util {
 
-std::expected<void, IoError> check_path(std::string_view path)
+std::expected<void, IoError> check_no_nul(std::string_view text)
 {
-  if (path.find('\0') != std::string_view::npos) {
+  if (text.find('\0') != std::string_view::npos) {
     return std::unexpected(
       IoError::custom(IoErrorKind::InvalidInput, "file name contained an unexpected NUL byte"));
   }
@@ -43,7 +43,7 @@ int openat_retrying(int dir_fd, const char* path, int flags, mode_t mode = 0)
 // directory), refused when the path holds a NUL byte.
 std::expected<Fd, IoError> open_checked_at(int dir_fd, const std::string& path, int flags, mode_t mode = 0)
 {
-  if (auto r = check_path(path); !r) {
+  if (auto r = check_no_nul(path); !r) {
     return std::unexpected(r.error());
   }
   const int fd = openat_retrying(dir_fd, path.c_str(), flags, mode);
@@ -58,7 +58,7 @@ std::expected<Fd, IoError> open_checked_at(int dir_fd, const std::string& path, 
 template<typename Call>
 std::expected<void, IoError> call_on_path(const std::string& path, Call call)
 {
-  if (auto r = check_path(path); !r) {
+  if (auto r = check_no_nul(path); !r) {
     return r;
   }
   if (call(path.c_str()) != 0) {
@@ -414,7 +414,7 @@ void remove_atomic_leftovers(const std::string& dir, std::string_view prefix)
 
 std::expected<void, IoError> write_file_atomic(const std::string& path, std::string_view data)
 {
-  if (auto r = check_path(path); !r) {
+  if (auto r = check_no_nul(path); !r) {
     return r;
   }
   const std::string dir = parent_dir(path);
@@ -469,7 +469,7 @@ std::expected<void, IoError> create_dir_all(const std::string& path, mode_t mode
     return std::unexpected(
       IoError::custom(IoErrorKind::Other, "failed to create whole tree"));
   }
-  if (auto r = check_path(path); !r) {
+  if (auto r = check_no_nul(path); !r) {
     return r;
   }
   if (::mkdir(path.c_str(), mode) == 0) {
@@ -535,10 +535,10 @@ std::expected<void, CopyError> CopyFailures::result() const
 
 std::expected<void, CopyError> copy_file(const std::string& from, const std::string& to, CopySync sync)
 {
-  if (auto r = check_path(from); !r) {
+  if (auto r = check_no_nul(from); !r) {
     return reading_failed(r.error());
   }
-  if (auto r = check_path(to); !r) {
+  if (auto r = check_no_nul(to); !r) {
     return writing_failed(r.error());
   }
   auto in = open_for_reading(from);
@@ -635,14 +635,14 @@ std::expected<void, IoError> copy_tree(const std::string& source, const std::str
                                        const std::optional<std::string>& skip)
 {
   // All three are checked before the target is created.
-  if (auto r = check_path(source); !r) {
+  if (auto r = check_no_nul(source); !r) {
     return r;
   }
-  if (auto r = check_path(target); !r) {
+  if (auto r = check_no_nul(target); !r) {
     return r;
   }
   if (skip) {
-    if (auto r = check_path(*skip); !r) {
+    if (auto r = check_no_nul(*skip); !r) {
       return r;
     }
   }

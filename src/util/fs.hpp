@@ -20,9 +20,10 @@ namespace util {
 // InvalidInput ("file name contained an unexpected NUL byte") before any
 // system call, and a helper that takes several paths checks them all first:
 // the system would read the path only up to the NUL and work on another,
-// shorter path. The one NUL check of the daemon: the process helpers
-// refuse a command line with it too, for the same reason.
-std::expected<void, IoError> check_path(std::string_view path);
+// shorter path. check_no_nul is the one NUL check of the daemon: the process
+// helpers refuse a command line with it too, for the same reason. It returns
+// that error when `text` holds a NUL byte.
+std::expected<void, IoError> check_no_nul(std::string_view text);
 
 // Opens `path` (links followed) for reading without ever blocking: a FIFO
 // opens at once instead of waiting for a writer. A FIFO, socket or device is

@@ -216,7 +216,7 @@ std::expected<pid_t, IoError> spawn_bash(std::string_view command_line, const Ca
   // exec takes C strings, as every system call taking a path does: an
   // embedded NUL would silently cut the command short and run something else
   // than asked.
-  if (auto r = check_path(command_line); !r) {
+  if (auto r = check_no_nul(command_line); !r) {
     return std::unexpected(r.error());
   }
 

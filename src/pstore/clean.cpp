@@ -1,11 +1,11 @@
-#include "pstore/clear.hpp"
+#include "pstore/clean.hpp"
 
 #include "util/output.hpp"
 
 namespace pstore {
 
-std::expected<void, util::IoError> clean_pstore_dir(const std::string& pstore_dir,
-                                                    const std::vector<util::DirEntry>& listing)
+std::expected<void, util::IoError> clean_pstore_records(const std::string& pstore_dir,
+                                                        const std::vector<util::DirEntry>& listing)
 {
   for (const auto& entry : listing) {
     const std::string path = util::join_path(pstore_dir, entry.name);
@@ -21,13 +21,13 @@ std::expected<void, util::IoError> clean_pstore_dir(const std::string& pstore_di
   return {};
 }
 
-void clear_pstore(const std::string& pstore_dir)
+void clean_pstore(const std::string& pstore_dir)
 {
   auto listing = util::list_dir(pstore_dir);
   if (!listing) {
     return;
   }
-  if (clean_pstore_dir(pstore_dir, listing->entries)) {
+  if (clean_pstore_records(pstore_dir, listing->entries)) {
     util::println("cleaned pstore");
   }
 }
