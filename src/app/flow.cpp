@@ -1,15 +1,16 @@
 #include "app/flow.hpp"
-#include "platform/boot_time.hpp"
 
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "app/sandbox.hpp"
 #include "boot/log_root.hpp"
 #include "boot/module.hpp"
 #include "boot/reporters.hpp"
 #include "monitor/monitor.hpp"
+#include "platform/boot_time.hpp"
 #include "platform/log_entry.hpp"
 #include "pstore/clean.hpp"
 #include "pstore/pstore.hpp"
@@ -51,7 +52,7 @@ KeptEvidence record_dirty_boot(const FlowInputs& in, const boot::LastBoot& last,
 
   KeptEvidence kept;
   kept.entry = entry;
-  const boot::EventSources sources = boot::settle_event_sources(in.paths, in.sandbox, module_log_dir);
+  const boot::EventSources sources = settle_event_sources(in.sandbox, module_log_dir, in.paths);
   if (auto r = pstore::collect_pstore(entry, sources.pstore_dir, in.config.pstore_backend); !r) {
     util::println(fmt::format("collect pstore error: {}", r.error().error.display()));
     kept.pstore = r.error().while_writing;
@@ -109,9 +110,7 @@ void run_boot_event(const FlowInputs& in)
   // A sandbox run touches nothing outside the sandbox, so it skips the
   // clean-up; a test run whose sandbox was not built works on the real paths.
   if (in.sandbox) {
-    if (util::remove_tree(*in.sandbox)) {
-      util::println(fmt::format("removed sandbox {}", util::plain_path(*in.sandbox)));
-    }
+    remove_sandbox(*in.sandbox);
   } else {
     // The entry this run made stays whatever its name: it holds the newest
     // evidence, and the clock may have been stepped since it was named (the

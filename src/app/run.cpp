@@ -1,16 +1,13 @@
 #include "app/run.hpp"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "app/flow.hpp"
+#include "app/sandbox.hpp"
 #include "boot/reporters.hpp"
 #include "cli/args.hpp"
 #include "config/debug_format.hpp"
@@ -28,35 +25,6 @@
 namespace app {
 
 namespace {
-
-// Creates the sandbox and fills it from the test directory. Nothing when
-// either step fails; the caller stays silent about it.
-std::optional<std::string> build_sandbox(const std::string& test_dir)
-{
-  using namespace std::chrono;
-  const auto since_epoch = system_clock::now().time_since_epoch();
-  if (since_epoch.count() < 0) {
-    util::fatal("system time before Unix epoch");
-  }
-  const auto millis = duration_cast<milliseconds>(since_epoch).count();
-  const std::string sandbox =
-    util::join_path(temp_dir(), fmt::format("tessard-sandbox-{}-{}", millis, ::getpid()));
-
-  // The parents are created as needed, but the sandbox itself with one
-  // exclusive mkdir: whatever already stands at that path (a planted link in
-  // a shared temporary directory, say) makes this fail instead of being used.
-  std::string parent = sandbox.substr(0, sandbox.find_last_of('/') + 1);
-  if (!parent.empty() && !util::create_dir_all(parent)) {
-    return std::nullopt;
-  }
-  if (!util::create_dir(sandbox)) {
-    return std::nullopt;
-  }
-  if (!util::copy_tree(test_dir, sandbox, sandbox)) {
-    return std::nullopt;
-  }
-  return sandbox;
-}
 
 void run_disk_check_mode(const config::Config& config, const cli::Args& args, const std::string& log_root,
                          const platform::SystemPaths& paths)
@@ -99,13 +67,7 @@ int run_checked(int argc, char** argv)
       util::println(fmt::format("created sandbox {}", util::plain_path(*sandbox)));
     }
   }
-  std::string log_root = config.log_root_path;
-  if (sandbox) {
-    // The sandbox's own bytes: its plain form (U+FFFD for invalid UTF-8 in
-    // the temporary directory's path) would name another directory, outside
-    // the sandbox. The plain form is for messages only.
-    log_root = util::path_under(*sandbox, log_root);
-  }
+  const std::string log_root = run_log_root(config.log_root_path, sandbox);
 
   const platform::SystemPaths paths;
   if (args.monitor_only) {
@@ -119,12 +81,6 @@ int run_checked(int argc, char** argv)
 }
 
 } // namespace
-
-std::string temp_dir()
-{
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr ? std::string(tmpdir) : std::string("/tmp");
-}
 
 int run(int argc, char** argv)
 {

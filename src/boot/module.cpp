@@ -18,8 +18,6 @@ constexpr std::string_view k_last_log_param = "vellkor_log_path";
 // The module's parameter carries this spelling.
 constexpr std::string_view k_rescuer_log_param = "vellkor_rescurer_log_path";
 constexpr std::string_view k_log_enabled_param = "vellkor_log_enabled";
-// Where a sandbox keeps the rescuer log of the machine it was taken from.
-constexpr std::string_view k_sandbox_rescuer_log = "var/log/vellkor_rescurer_log";
 
 // From 1.2.0 the module writes its logs into the module log directory and
 // takes parameters; from 1.4.0 it also keeps a rescuer log.
@@ -111,18 +109,8 @@ std::string prepare_module_log_dir(const config::ModuleConfigs& configs)
   return k_default_module_log_dir;
 }
 
-EventSources settle_event_sources(const platform::SystemPaths& paths, const std::optional<std::string>& sandbox,
-                                  const std::string& module_log_dir)
+EventSources real_event_sources(const std::string& module_log_dir, const platform::SystemPaths& paths)
 {
-  if (sandbox) {
-    // The absolute module log directory lands inside the sandbox.
-    return EventSources{
-      util::join_path(*sandbox, "sys/fs/pstore"),
-      util::path_under(*sandbox, module_log_dir),
-      std::nullopt, // test mode answers 9.9.9, so the last log is never taken
-      util::join_path(*sandbox, k_sandbox_rescuer_log),
-    };
-  }
   return EventSources{
     paths.sys_fs_pstore,
     module_log_dir,

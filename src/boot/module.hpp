@@ -40,12 +40,12 @@ std::optional<util::SemVer> read_module_version(const platform::SystemPaths& pat
 // "/var/log" when it is not configured or cannot be created. Prints one line.
 std::string prepare_module_log_dir(const config::ModuleConfigs& configs);
 
-// The sources of a dirty boot: the real places, or the sandbox's copies.
-// The real last-log and rescuer-log paths are the contents of the module's
-// parameter files without the one line feed the kernel shows after a string
-// parameter; a file that cannot be read as UTF-8 text leaves its path absent.
-EventSources settle_event_sources(const platform::SystemPaths& paths, const std::optional<std::string>& sandbox,
-                                  const std::string& module_log_dir);
+// The real places a dirty boot collects from: `paths.sys_fs_pstore`,
+// `module_log_dir`, and the last-log and rescuer-log paths, which are the
+// contents of the module's parameter files without the one line feed the
+// kernel shows after a string parameter; a file that cannot be read as UTF-8
+// text leaves its path absent.
+EventSources real_event_sources(const std::string& module_log_dir, const platform::SystemPaths& paths);
 
 // Returns whether the last component of `path` is valid UTF-8, begins with
 // "vellkor_" and ends with ".log". The file's type is not looked at.

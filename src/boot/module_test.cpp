@@ -93,7 +93,7 @@ struct ModuleTree
 
   std::string collect(bool test_mode = false)
   {
-    const auto sources = boot::settle_event_sources(paths, std::nullopt, log_dir);
+    const auto sources = boot::real_event_sources(log_dir, paths);
     return capture_stdout([&] { kept = boot::collect_module_logs(entry, sources, paths, test_mode); });
   }
 
@@ -214,19 +214,12 @@ TEST(EventSources, RealSourcesDropTheParametersLineFeed)
     ModuleTree tree("1.4.0");
     tree.tmp.write("sys/module/vellkor/parameters/vellkor_log_path", c.content);
     tree.tmp.write("sys/module/vellkor/parameters/vellkor_rescurer_log_path", c.content);
-    const auto real = boot::settle_event_sources(tree.paths, std::nullopt, "/var/log");
+    const auto real = boot::real_event_sources("/var/log", tree.paths);
     EXPECT_EQ(real.pstore_dir, tree.paths.sys_fs_pstore);
     EXPECT_EQ(real.module_log_dir, "/var/log");
     EXPECT_EQ(real.last_log_path, c.path);
     EXPECT_EQ(real.rescuer_log_path, c.path);
   }
-
-  ModuleTree tree("1.4.0");
-  const auto sandboxed = boot::settle_event_sources(tree.paths, std::string("/tmp/sb"), "/var/log");
-  EXPECT_EQ(sandboxed.pstore_dir, "/tmp/sb/sys/fs/pstore");
-  EXPECT_EQ(sandboxed.module_log_dir, "/tmp/sb//var/log");
-  EXPECT_EQ(sandboxed.last_log_path, std::nullopt);
-  EXPECT_EQ(sandboxed.rescuer_log_path, "/tmp/sb/var/log/vellkor_rescurer_log");
 }
 
 TEST(ModuleLogs, ParametersAsSysfsShowsThemNameTheLogs)
