@@ -19,6 +19,7 @@
 #include "monitor/monitor.hpp"
 #include "platform/system_paths.hpp"
 #include "report/report.hpp"
+#include "util/clean_start.hpp"
 #include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/json.hpp"
@@ -128,6 +129,9 @@ std::string temp_dir()
 
 int run(int argc, char** argv)
 {
+  // Before anything opens a file, prints or starts a child: the standard
+  // streams, signal actions and mask the launcher left are set right.
+  util::clean_start();
   try {
     return run_checked(argc, argv);
   } catch (const util::FatalError& e) {
