@@ -16,6 +16,7 @@
 #include "monitor/monitor.hpp"
 #include "platform/system_paths.hpp"
 #include "report/report.hpp"
+#include "util/clean_start.hpp"
 #include "util/fatal.hpp"
 #include "util/fs.hpp"
 #include "util/json.hpp"
@@ -84,6 +85,9 @@ int run_checked(int argc, char** argv)
 
 int run(int argc, char** argv)
 {
+  // Before anything opens a file, prints or starts a child: the standard
+  // streams, signal actions and mask the launcher left are set right.
+  util::clean_start();
   try {
     return run_checked(argc, argv);
   } catch (const util::FatalError& e) {

@@ -99,6 +99,15 @@ run_daemon()
   ERR=$(cat "$WORK/stderr")
 }
 
+# build_launch: compiles lib/launch.c into $LAUNCH, a wrapper that closes
+# descriptors, ignores or blocks signals, or gives its program a standard
+# output without a reader, and then executes it (see the file for options).
+build_launch()
+{
+  LAUNCH="$WORK/launch"
+  cc -o "$LAUNCH" "$E2E_DIR/lib/launch.c"
+}
+
 # --- mounts (inside enter_namespace only) ---------------------------------
 
 # bind_mount FIXTURE TARGET: bind-mounts a fixture file or directory over an
