@@ -35,12 +35,7 @@ assert_completed()
 # run_launched LAUNCH_OPTIONS... -- ARGS...: run_daemon through the launcher.
 run_launched()
 {
-  set +e
-  "$LAUNCH" "$@" >"$WORK/stdout" 2>"$WORK/stderr"
-  RC=$?
-  set -e
-  OUT=$(cat "$WORK/stdout")
-  ERR=$(cat "$WORK/stderr")
+  run_command "$LAUNCH" "$@"
 }
 
 # No reader on standard output from the start: nothing printed, all done.

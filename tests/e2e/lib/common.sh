@@ -88,15 +88,21 @@ quiet_report_tools()
   done
 }
 
-# run_daemon ARGS...: runs the daemon; sets OUT, ERR and RC.
-run_daemon()
+# run_command PROGRAM ARGS...: runs PROGRAM; sets OUT, ERR and RC.
+run_command()
 {
   set +e
-  "$BIN" "$@" >"$WORK/stdout" 2>"$WORK/stderr"
+  "$@" >"$WORK/stdout" 2>"$WORK/stderr"
   RC=$?
   set -e
   OUT=$(cat "$WORK/stdout")
   ERR=$(cat "$WORK/stderr")
+}
+
+# run_daemon ARGS...: runs the daemon; sets OUT, ERR and RC.
+run_daemon()
+{
+  run_command "$BIN" "$@"
 }
 
 # build_launch: compiles lib/launch.c into $LAUNCH, a wrapper that closes
