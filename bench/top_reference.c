@@ -1,7 +1,8 @@
 // The floor for top_processes: a minimal C program that takes the same two
 // snapshots of every process's stat file (listing /proc, openat on the
-// directory's descriptor, one read, the ticks after the last ")") and works
-// out each process's processor and memory share, without ranking.
+// directory's descriptor, one read, the ticks, start time and rss after the
+// last ")") and works out the processor and memory share of each process
+// whose pid and start time match in both, without ranking.
 //
 //   top_reference CALLS
 #define _GNU_SOURCE
@@ -16,13 +17,15 @@
 struct reading
 {
   unsigned pid;
+  unsigned long long starttime;
   unsigned long long ticks;
 };
 
 static struct reading first[1 << 16];
 
-// Ticks and rss of one stat file; -1 when it cannot be read.
-static int read_stat(int dir_fd, const char* path, unsigned long long* ticks, unsigned long long* rss)
+// Ticks, start time and rss of one stat file; -1 when it cannot be read.
+static int read_stat(int dir_fd, const char* path, unsigned long long* ticks, unsigned long long* starttime,
+                     unsigned long long* rss)
 {
   char buf[4096];
   int fd = openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
@@ -45,9 +48,11 @@ static int read_stat(int dir_fd, const char* path, unsigned long long* ticks, un
   }
   unsigned long long utime = strtoull(p, &p, 10);
   unsigned long long stime = strtoull(p, &p, 10);
-  for (int field = 16; field < 24; ++field) {
+  for (int field = 16; field < 22; ++field) {
     p = strchr(p + 1, ' ');
   }
+  *starttime = strtoull(p, &p, 10);
+  p = strchr(p + 1, ' ');
   *rss = strtoull(p, NULL, 10);
   *ticks = utime + stime;
   return 0;
@@ -70,9 +75,10 @@ __attribute__((noinline)) int two_snapshots(double* cpu_sum, double* mem_sum)
       continue;
     }
     snprintf(path, sizeof path, "%s/stat", entry->d_name);
-    unsigned long long ticks, rss;
-    if (read_stat(dir_fd, path, &ticks, &rss) == 0) {
+    unsigned long long ticks, starttime, rss;
+    if (read_stat(dir_fd, path, &ticks, &starttime, &rss) == 0) {
       first[count].pid = (unsigned)strtoul(entry->d_name, NULL, 10);
+      first[count].starttime = starttime;
       first[count].ticks = ticks;
       ++count;
     }
@@ -84,8 +90,8 @@ __attribute__((noinline)) int two_snapshots(double* cpu_sum, double* mem_sum)
   int seen = 0;
   for (int i = 0; i < count; ++i) {
     snprintf(path, sizeof path, "%u/stat", first[i].pid);
-    unsigned long long ticks, rss;
-    if (read_stat(dir_fd, path, &ticks, &rss) == 0) {
+    unsigned long long ticks, starttime, rss;
+    if (read_stat(dir_fd, path, &ticks, &starttime, &rss) == 0 && starttime == first[i].starttime) {
       *cpu_sum += (double)(ticks - first[i].ticks) * factor;
       *mem_sum += (double)rss * page;
       ++seen;

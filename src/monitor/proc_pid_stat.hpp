@@ -12,10 +12,11 @@ namespace monitor {
 // The fields of one /proc/<pid>/stat file that the monitor uses.
 struct ProcStat
 {
-  std::string_view comm;   // between the first "(" and the last ")", a view of the parsed text
-  std::uint64_t utime = 0; // clock ticks in user mode (field 14 of proc(5))
-  std::uint64_t stime = 0; // clock ticks in kernel mode (field 15)
-  std::uint64_t rss = 0;   // resident pages (field 24)
+  std::string_view comm;       // between the first "(" and the last ")", a view of the parsed text
+  std::uint64_t utime = 0;     // clock ticks in user mode (field 14 of proc(5))
+  std::uint64_t stime = 0;     // clock ticks in kernel mode (field 15)
+  std::uint64_t starttime = 0; // clock ticks from boot to the start of the process (field 22)
+  std::uint64_t rss = 0;       // resident pages (field 24)
 
   bool operator==(const ProcStat&) const = default;
 };

@@ -22,8 +22,18 @@ constexpr std::string_view k_real_stat =
 TEST(ParseProcPidStat, Cases)
 {
   // 23 fields: the process id, the name and 21 after it, one short of rss.
-  std::string short_by_one = stat_line("7", "a", "1", "2", "3", 0);
+  std::string short_by_one = stat_line("7", "a", "1", "2", "4", "3", 0);
   short_by_one.erase(short_by_one.rfind(' '));
+  // The kernel writes one space between fields; other white space splits
+  // them as well.
+  const auto separated_by = [](std::string text, std::string_view separator) {
+    for (std::size_t pos = text.rfind(')'); (pos = text.find(' ', pos)) != std::string::npos;
+         pos += separator.size()) {
+      text.replace(pos, 1, separator);
+    }
+    return text;
+  };
+  const std::string plain = stat_line("42", "a b", "5", "6", "8", "7");
   struct Case
   {
     const char* name;
@@ -31,15 +41,28 @@ TEST(ParseProcPidStat, Cases)
     std::optional<ProcStat> expected;
   };
   const Case cases[] = {
-    {"real captured line", std::string(k_real_stat), ProcStat{"process_api", 591, 1206, 4175}},
-    {"name with ) and spaces", stat_line("42", "a) b (c", "5", "6", "7"), ProcStat{"a) b (c", 5, 6, 7}},
-    {"name that looks like fields", stat_line("42", "x) S 1 2 3", "5", "6", "7"), ProcStat{"x) S 1 2 3", 5, 6, 7}},
-    {"empty name", stat_line("42", "", "5", "6", "7"), ProcStat{"", 5, 6, 7}},
-    {"exactly 24 fields", stat_line("7", "a", "1", "2", "3", 0), ProcStat{"a", 1, 2, 3}},
+    {"real captured line", std::string(k_real_stat), ProcStat{"process_api", 591, 1206, 51, 4175}},
+    {"name with ) and spaces", stat_line("42", "a) b (c", "5", "6", "8", "7"), ProcStat{"a) b (c", 5, 6, 8, 7}},
+    {"name that looks like fields", stat_line("42", "x) S 1 2 3", "5", "6", "8", "7"),
+     ProcStat{"x) S 1 2 3", 5, 6, 8, 7}},
+    {"empty name", stat_line("42", "", "5", "6", "8", "7"), ProcStat{"", 5, 6, 8, 7}},
+    {"a start time of 64 bits", stat_line("42", "a", "5", "6", "18446744073709551615", "7"),
+     ProcStat{"a", 5, 6, 18446744073709551615U, 7}},
+    {"exactly 24 fields", stat_line("7", "a", "1", "2", "4", "3", 0), ProcStat{"a", 1, 2, 4, 3}},
     {"23 fields", short_by_one, std::nullopt},
-    // Without a process id every later field moves one place forward.
-    {"no process id", stat_line(" ", "a", "1", "2", "3", 1), ProcStat{"a", 2, 0, 0}},
-    {"numbers that do not parse", stat_line("7", "a", "x", "-2", "+3"), ProcStat{"a", 0, 0, 3}},
+    // Without a process id every later field moves one place forward: the
+    // start time is read from vsize (4096).
+    {"no process id", stat_line(" ", "a", "1", "2", "4", "3", 1), ProcStat{"a", 2, 0, 4096, 0}},
+    {"numbers that do not parse", stat_line("7", "a", "x", "-2", "4x", "+3"), ProcStat{"a", 0, 0, 0, 3}},
+    {"runs of spaces", separated_by(plain, "   "), ProcStat{"a b", 5, 6, 8, 7}},
+    {"tabs", separated_by(plain, "\t"), ProcStat{"a b", 5, 6, 8, 7}},
+    {"line feeds", separated_by(plain, "\n"), ProcStat{"a b", 5, 6, 8, 7}},
+    {"an em space (U+2003)", separated_by(plain, "\u2003"), ProcStat{"a b", 5, 6, 8, 7}},
+    // A control character or a letter beyond ASCII is part of its field.
+    {"a control character in utime", stat_line("42", "a", "5\x01", "6", "8", "7"), ProcStat{"a", 0, 6, 8, 7}},
+    {"a control character after rss", stat_line("42", "a", "5", "6", "8", "7\x01"), ProcStat{"a", 5, 6, 8, 0}},
+    {"a letter beyond ASCII after rss", stat_line("42", "a", "5", "6", "8", "7\u00e9", 0), ProcStat{"a", 5, 6, 8, 0}},
+    {"23 fields and a trailing space", short_by_one + " \n", std::nullopt},
     {"no (", "7 a) S 1 2 3", std::nullopt},
     {"no )", "7 (a S 1 2 3", std::nullopt},
     {") before (", "7 )a( S 1 2 3", std::nullopt},
@@ -70,11 +93,11 @@ TEST(ReadProcPidStat, InvalidUtf8IsReplacedUnreadableGivesNothing)
   ProcStatBuffer buffer;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.write("stat", stat_line("1", c.comm, "1", "2", "3"));
-    EXPECT_EQ(read_proc_pid_stat_at(dir_fd, "stat", buffer), (ProcStat{c.expected_comm, 1, 2, 3}));
+    dir.write("stat", stat_line("1", c.comm, "1", "2", "4", "3"));
+    EXPECT_EQ(read_proc_pid_stat_at(dir_fd, "stat", buffer), (ProcStat{c.expected_comm, 1, 2, 4, 3}));
   }
   // Unreadable, or too large to be a stat file.
-  dir.write("large", stat_line("1", std::string(k_stat_buffer_size, 'x'), "1", "2", "3"));
+  dir.write("large", stat_line("1", std::string(k_stat_buffer_size, 'x'), "1", "2", "4", "3"));
   EXPECT_FALSE(read_proc_pid_stat_at(dir_fd, "missing", buffer));
   EXPECT_FALSE(read_proc_pid_stat_at(dir_fd, "large", buffer));
   ::close(dir_fd);

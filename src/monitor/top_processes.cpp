@@ -17,10 +17,12 @@ namespace monitor {
 
 namespace {
 
-// A process of the first snapshot with the clock ticks it had used.
+// A process of the first snapshot with the clock ticks it had used. The
+// start time tells it from a later process that gets the same pid.
 struct FirstReading
 {
   std::uint32_t pid;
+  std::uint64_t starttime;
   std::uint64_t ticks;
 };
 
@@ -44,7 +46,7 @@ std::vector<FirstReading> first_snapshot(DIR* dir, ProcStatBuffer& buffer)
     path.assign(name);
     path += "/stat";
     if (const auto fields = read_proc_pid_stat_at(proc_fd, path.c_str(), buffer)) {
-      readings.push_back(FirstReading{*pid, fields->utime + fields->stime});
+      readings.push_back(FirstReading{*pid, fields->starttime, fields->utime + fields->stime});
     }
   }
 }
@@ -89,8 +91,8 @@ struct SecondSnapshot
 };
 
 // Reads the processes of `first` again, relative to `proc_fd`, and measures
-// each: processor use as ticks since the first snapshot times
-// `percent_per_tick`, memory against `mem_total`.
+// each that still has its pid and start time: processor use as ticks since
+// the first snapshot times `percent_per_tick`, memory against `mem_total`.
 SecondSnapshot second_snapshot(int proc_fd, std::span<const FirstReading> first, double percent_per_tick,
                                std::uint64_t mem_total, ProcStatBuffer& buffer)
 {
@@ -104,7 +106,9 @@ SecondSnapshot second_snapshot(int proc_fd, std::span<const FirstReading> first,
     char* end = std::to_chars(pid_path, pid_path + 16, reading.pid).ptr;
     std::copy_n("/stat", 6, end);
     const auto fields = read_proc_pid_stat_at(proc_fd, pid_path, buffer);
-    if (!fields) {
+    // A pid with another start time went to a new process after the old one
+    // exited; the new one started after the first snapshot and is left out.
+    if (!fields || fields->starttime != reading.starttime) {
       continue;
     }
     const std::uint64_t ticks = fields->utime + fields->stime;

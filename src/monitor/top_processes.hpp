@@ -44,7 +44,9 @@ std::optional<std::uint32_t> pid_from_name(std::string_view name);
 
 // Takes two snapshots of every process under `paths.proc`, `top_interval_ms`
 // apart, and ranks the processes readable in both by processor use and by
-// memory use (relative to `sample.mem_total`). Never fails: an unlistable
+// memory use (relative to `sample.mem_total`). A process is the same in both
+// only when its pid and its start time match: a pid that went to a new
+// process between the snapshots is left out. Never fails: an unlistable
 // proc directory gives two empty lists at once, without the pause, and
 // unreadable or vanished processes are left out. The pause is not shortened
 // by signals.

@@ -1,5 +1,6 @@
 #include "monitor/top_processes.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -82,13 +83,13 @@ protected:
 
 TEST_F(TopProcessesTest, RanksCutsAndSkips)
 {
-  add("10", stat_line("10", "ten", "0", "0", "100"));
-  add("20", stat_line("20", "twenty", "0", "0", "300"));
-  add("30", stat_line("30", "thirty", "0", "0", "200"));
-  std::string short_line = stat_line("40", "short", "0", "0", "900", 0);
+  add("10", stat_line("10", "ten", "0", "0", "1", "100"));
+  add("20", stat_line("20", "twenty", "0", "0", "1", "300"));
+  add("30", stat_line("30", "thirty", "0", "0", "1", "200"));
+  std::string short_line = stat_line("40", "short", "0", "0", "1", "900", 0);
   short_line.erase(short_line.rfind(' ')); // 23 fields, no rss
   add("40", short_line);
-  add("self", stat_line("50", "self", "0", "0", "999"));
+  add("self", stat_line("50", "self", "0", "0", "1", "999"));
   m_dir.mkdir("proc/70"); // no stat file
 
   const TopProcesses top = top_processes(m_sample, 2, 0, m_paths);
@@ -117,8 +118,8 @@ TEST_F(TopProcessesTest, RanksCutsAndSkips)
 // its name ending in U+FFFD.
 TEST_F(TopProcessesTest, NameCutInsideACharacterKeepsTheProcess)
 {
-  add("10", stat_line("10", "ten", "0", "0", "100"));
-  add("60", stat_line("60", k_cut_name, "0", "0", "999"));
+  add("10", stat_line("10", "ten", "0", "0", "1", "100"));
+  add("60", stat_line("60", k_cut_name, "0", "0", "1", "999"));
 
   const TopProcesses top = top_processes(m_sample, 5, 0, m_paths);
 
@@ -131,18 +132,18 @@ TEST_F(TopProcessesTest, NameCutInsideACharacterKeepsTheProcess)
 
 TEST_F(TopProcessesTest, MeasuresBetweenSnapshotsAndDropsVanished)
 {
-  add("10", stat_line("10", "busy", "100", "0", "1"));
-  add("20", stat_line("20", "leaving", "0", "0", "1"));
-  add("30", stat_line("30", "renamed", "0", "0", "1"));
+  add("10", stat_line("10", "busy", "100", "0", "1", "1"));
+  add("20", stat_line("20", "leaving", "0", "0", "1", "1"));
+  add("30", stat_line("30", "renamed", "0", "0", "1", "1"));
   const long hz = ::sysconf(_SC_CLK_TCK);
   // Early in the 400 ms pause process 10 uses 2*hz/5 ticks, all of one
   // processor for the whole pause; process 20 exits and process 30 changes
   // its name. The pause leaves a busy machine ample time for the change.
   std::thread change([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    add("10", stat_line("10", "busy", std::to_string(100 + 2 * hz / 5), "0", "1"));
+    add("10", stat_line("10", "busy", std::to_string(100 + 2 * hz / 5), "0", "1", "1"));
     (void)util::remove_tree(m_dir / "proc/20");
-    add("30", stat_line("30", "new name", "0", "0", "1"));
+    add("30", stat_line("30", "new name", "0", "0", "1", "1"));
   });
   const TopProcesses top = top_processes(m_sample, 10, 400, m_paths);
   change.join();
@@ -154,6 +155,51 @@ TEST_F(TopProcessesTest, MeasuresBetweenSnapshotsAndDropsVanished)
   EXPECT_LE(top.by_cpu[0].cpu_percent, 100.0);
   EXPECT_GT(top.by_cpu[0].cpu_percent, 50.0);
   EXPECT_EQ(top.by_cpu[1], (ProcInfo{30, "new name", 0.0, 0.1}));
+}
+
+// Under fork-heavy load a process can exit during the pause and its pid go
+// to a new one, which has a later start time. Whether the newcomer has fewer
+// ticks than the old process (the difference would wrap to about 7e18 %) or
+// more (it would inherit the old one's history), it started after the first
+// snapshot and is left out; the process that kept its pid and start time
+// stays.
+TEST_F(TopProcessesTest, PidGoneToANewProcessIsLeftOut)
+{
+  struct Case
+  {
+    const char* name;
+    const char* pid;
+    const char* old_ticks;
+    const char* new_ticks;
+  };
+  const Case cases[] = {
+    {"fewer ticks than the old process", "20", "500", "3"},
+    {"more ticks than the old process", "30", "5", "900"},
+  };
+  add("10", stat_line("10", "stays", "100", "0", "40", "1"));
+  for (const Case& c : cases) {
+    add(c.pid, stat_line(c.pid, "old", c.old_ticks, "0", "40", "1"));
+  }
+  std::thread change([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const Case& c : cases) {
+      add(c.pid, stat_line(c.pid, "new", c.new_ticks, "0", "7000", "900"));
+    }
+  });
+  const TopProcesses top = top_processes(m_sample, 10, 400, m_paths);
+  change.join();
+
+  const auto has_pid = [](const std::vector<ProcInfo>& list, std::string_view pid) {
+    return std::ranges::any_of(list, [&](const ProcInfo& info) { return std::to_string(info.pid) == pid; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(has_pid(top.by_cpu, c.pid));
+    EXPECT_FALSE(has_pid(top.by_mem, c.pid));
+  }
+  const std::vector<ProcInfo> stays{ProcInfo{10, "stays", 0.0, 0.1}};
+  EXPECT_EQ(top.by_cpu, stays);
+  EXPECT_EQ(top.by_mem, stays);
 }
 
 TEST_F(TopProcessesTest, UnlistableDirectoryGivesEmptyListsWithoutPause)

@@ -4,13 +4,15 @@
 #include <string_view>
 
 // A /proc/<pid>/stat line with the given process id part, command name, and
-// fields after the ")": utime, stime and rss at their proc(5) places, then
-// `fields_after_rss` more.
+// fields after the ")": utime, stime, starttime and rss at their proc(5)
+// places, then `fields_after_rss` more.
 inline std::string stat_line(std::string_view pid, std::string_view comm, std::string_view utime,
-                             std::string_view stime, std::string_view rss, int fields_after_rss = 28)
+                             std::string_view stime, std::string_view starttime, std::string_view rss,
+                             int fields_after_rss = 28)
 {
   std::string text = std::string(pid) + " (" + std::string(comm) + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::string(utime)
-                     + " " + std::string(stime) + " 0 0 20 0 1 0 100 4096 " + std::string(rss);
+                     + " " + std::string(stime) + " 0 0 20 0 1 0 " + std::string(starttime) + " 4096 "
+                     + std::string(rss);
   for (int i = 0; i < fields_after_rss; ++i) {
     text += " 0";
   }
