@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -26,11 +27,23 @@ struct FirstReading
   std::uint64_t ticks;
 };
 
+// Room for "<pid>/stat": ten digits at most, "/stat" and the NUL.
+using StatFileName = std::array<char, 16>;
+
+// The stat file of `pid` relative to the proc directory, "<pid>/stat", built
+// in `name` without an allocation.
+const char* stat_file_name(std::uint32_t pid, StatFileName& name)
+{
+  char* end = std::to_chars(name.data(), name.data() + 10, pid).ptr;
+  std::copy_n("/stat", 6, end);
+  return name.data();
+}
+
 // Every process of the listing `dir` whose stat file reads and parses.
 std::vector<FirstReading> first_snapshot(DIR* dir, ProcStatBuffer& buffer)
 {
   const int proc_fd = ::dirfd(dir);
-  std::string path;
+  StatFileName stat_name;
   std::vector<FirstReading> readings;
   for (;;) {
     // A listing error ends the listing like its end: what was read stands.
@@ -43,9 +56,7 @@ std::vector<FirstReading> first_snapshot(DIR* dir, ProcStatBuffer& buffer)
     if (!pid) {
       continue;
     }
-    path.assign(name);
-    path += "/stat";
-    if (const auto fields = read_proc_pid_stat_at(proc_fd, path.c_str(), buffer)) {
+    if (const auto fields = read_proc_pid_stat_at(proc_fd, stat_file_name(*pid, stat_name), buffer)) {
       readings.push_back(FirstReading{*pid, fields->starttime, fields->utime + fields->stime});
     }
   }
@@ -97,15 +108,13 @@ SecondSnapshot second_snapshot(int proc_fd, std::span<const FirstReading> first,
                                std::uint64_t mem_total, ProcStatBuffer& buffer)
 {
   const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  StatFileName stat_name;
   SecondSnapshot second;
   second.readings.reserve(first.size());
   second.cpu_values.reserve(first.size());
   second.mem_values.reserve(first.size());
   for (const FirstReading& reading : first) {
-    char pid_path[32];
-    char* end = std::to_chars(pid_path, pid_path + 16, reading.pid).ptr;
-    std::copy_n("/stat", 6, end);
-    const auto fields = read_proc_pid_stat_at(proc_fd, pid_path, buffer);
+    const auto fields = read_proc_pid_stat_at(proc_fd, stat_file_name(reading.pid, stat_name), buffer);
     // A pid with another start time went to a new process after the old one
     // exited; the new one started after the first snapshot and is left out.
     if (!fields || fields->starttime != reading.starttime) {

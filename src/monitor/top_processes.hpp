@@ -38,8 +38,7 @@ std::vector<std::size_t> rank_highest_first(std::span<const double> values);
 
 // The process id a directory name under /proc stands for: all ASCII digits,
 // at least one (leading zeros allowed). Nothing for any other name. A value
-// beyond 32 bits gives pid 0, whose stat file the second snapshot will not
-// find.
+// beyond 32 bits gives pid 0, whose stat file the scan will not find.
 std::optional<std::uint32_t> pid_from_name(std::string_view name);
 
 // Takes two snapshots of every process under `paths.proc`, `top_interval_ms`
