@@ -7,11 +7,10 @@ source "$(dirname "$0")/lib/monitor.sh"
 enter_namespace
 build_launch
 
-# Sunday 2024-05-12 16:30:00 UTC; lasting memory pressure, so the monitor
-# keeps appending records while it runs.
-fixed_proc_stat 1715531400
-write_meminfo "$WORK/meminfo" 800 100
-bind_mount "$WORK/meminfo" /proc/meminfo
+# Lasting memory pressure, so the monitor keeps appending records while it
+# runs.
+lasting_memory_pressure
+
 log="$WORK/monitor-log"
 monitor_config "$log" -1 20 >"$WORK/config.toml"
 file="$log/2024-05-06_to_2024-05-12/2024-05-12T16:30:00+0000.json"

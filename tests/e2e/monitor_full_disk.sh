@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/monitor.sh"
 enter_namespace
 
-fixed_proc_stat 1715531400 # Sunday 2024-05-12 16:30:00 UTC
-write_meminfo "$WORK/meminfo" 800 100
-bind_mount "$WORK/meminfo" /proc/meminfo
+lasting_memory_pressure
 
 log="$WORK/monitor-log"
 mkdir -p "$log"

@@ -6,10 +6,7 @@ source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/monitor.sh"
 enter_namespace
 
-# Sunday 2024-05-12 16:30:00 UTC.
-fixed_proc_stat 1715531400
-write_meminfo "$WORK/meminfo" 800 100
-bind_mount "$WORK/meminfo" /proc/meminfo
+lasting_memory_pressure
 
 log="$WORK/monitor-log"
 monitor_config "$log" -1 20 >"$WORK/config.toml"

@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib/common.sh"
 source "$(dirname "$0")/lib/monitor.sh"
 enter_namespace
 
-fixed_proc_stat 1715531400
-write_meminfo "$WORK/meminfo" 800 100
-bind_mount "$WORK/meminfo" /proc/meminfo
+lasting_memory_pressure
 
 log="$WORK/monitor-log"
 for week in 2024-04-15_to_2024-04-21 2024-04-22_to_2024-04-28 2024-04-29_to_2024-05-05; do

@@ -37,6 +37,17 @@ SReclaimable:          0 kB
 TEXT
 }
 
+# lasting_memory_pressure: mounts a /proc/stat whose boot is Sunday
+# 2024-05-12 16:30:00 UTC and a /proc/meminfo ($WORK/meminfo) with 100 of
+# 800 kB available, above the 50 % threshold of monitor_config on every
+# sample.
+lasting_memory_pressure()
+{
+  fixed_proc_stat 1715531400
+  write_meminfo "$WORK/meminfo" 800 100
+  bind_mount "$WORK/meminfo" /proc/meminfo
+}
+
 # A scenario that fails while the daemon runs must not leave it behind.
 MON_PID=""
 trap '_monitor_rc=$?; if [ -n "$MON_PID" ]; then kill -KILL "$MON_PID" 2>/dev/null || true; fi; (exit $_monitor_rc); cleanup' EXIT
